@@ -1,0 +1,69 @@
+// Routines and helpers of the implicit pressure-velocity step that are used
+// only inside the solver folder.
+#pragma once
+
+#include <cstdint>
+
+#include "run/state.h"
+
+namespace rel {
+
+constexpr float GRAV = 9.80665f;
+constexpr float PI_ = 3.141593f;
+
+// Wall friction factor at Reynolds number RE and relative roughness ED; F
+// multiplies the turbulent part, X is not read.
+float FRICF(float F, float X, float RE, float ED);
+void FLOREG();
+void CLOCOR();
+void STRGEO();
+void MOMASM();
+void CHKVST();
+// The regime choice of a boundary that the intermittent selection put in
+// regime 3 or 4: true when it stays there (the front travels slower than the
+// stratified balance velocity), with 10 % in favour of the previous class.
+bool keeps_intermittent(float UGST, float UTB, float UG, float SGNDRF, int32_t IDO);
+
+// ---------------------------------------------------------------- topology
+// The first section of the branch that leaves junction j (0 when none).
+int junction_section(int j);
+// The section downstream of boundary i: section i, or at a branch end that
+// enters a junction the first section behind the junction.
+int downstream(int i);
+// Length-weighted mean of a per-section value at boundary i.
+float bmean(const SecF& f, int i);
+// The diameter the closures use for boundary i.
+float closure_diameter(int i);
+// A boundary that no flow crosses in this pass: behind an inlet cell, at a
+// closed check valve or at a shut branch-end choke.
+bool wall_boundary(int i);
+// Flow area of boundary i (the smaller of the two pipes there), m2.
+float face_area(int i);
+
+// ---------------------------------------------------------------- unknowns
+// Unknowns of the pressure-velocity system per section: 3 (UG, UL, P) for an
+// ordinary section, 2 (UG, UL) at the end of a branch entering a junction
+// and at the last section, 1 (P) behind a junction, 0 for sections of other
+// kinds. The group of a section starts at row first(s).
+struct PvRows {
+    SecI n, first;
+    int neq;
+};
+PvRows pv_rows();
+
+// ---------------------------------------------------------------- step control
+// Relative pressure-change indicator of one section.
+float dpr_indicator(double P, float PT, float DPTO, double HT);
+// The step after a cut at indicator r.
+double cut_step(double HT, float r, float HTMIN, float HTSAF, float DPRRED);
+// Largest indicator over the sections that take part in the test, from the
+// solution in BANDWK; records it in SECVAR.DPRMAX and its section in isec.
+float step_change_test(const PvRows& rows, int& isec);
+// Takes the solution in BANDWK as the new velocities and pressures (with
+// their derivatives, pressure gradients, droplet velocities, direction
+// indices and the zero velocity of shut chokes).
+void pv_accept(const PvRows& rows);
+// The Courant limit of the accepted state into SECVAR.DTCFL / IDTCFL.
+void courant_limit();
+
+}  // namespace rel

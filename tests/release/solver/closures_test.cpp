@@ -1,0 +1,226 @@
+// Friction factor, stratified/annular closure, closure driver and the
+// stratified force terms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "pipe_fixture.h"
+#include "run/routines.h"
+#include "run/state.h"
+#include "solver/step.h"
+
+using namespace rel;
+
+// Values at the formula's own edges: laminar 64/Re beats the turbulent term at
+// Re 1000; Re 1e5, e/D 1e-3: 0.0055 (1 + (20 + 10)^0.3333) = 0.022588.
+TEST(Friction, EdgeValues) {
+    EXPECT_EQ(FRICF(1.0f, 2100.0f, 0.0005f, 0.0f), 64000.0f);
+    EXPECT_NEAR(FRICF(1.0f, 2100.0f, 1000.0f, 0.0f), 0.064f, 1e-7f);
+    EXPECT_NEAR(FRICF(1.0f, 2100.0f, 1.0e5f, 0.001f), 0.022588f, 2e-6f);
+    EXPECT_NEAR(FRICF(1.0f, 2100.0f, -1.0e5f, 0.001f), 0.022588f, 2e-6f);
+    EXPECT_NEAR(FRICF(2.0f, 2100.0f, 1.0e5f, 0.001f), 0.045176f, 4e-6f);
+    EXPECT_EQ(FRICF(1.0f, 0.0f, 1.0e5f, 0.001f), FRICF(1.0f, 2100.0f, 1.0e5f, 0.001f));
+}
+
+// Independent evaluation over Re 4e3..1e7, e/D 0..0.01: the explicit formula
+// max(64/Re, 0.0055 (1 + (2e4 e/D + 1e6/Re)^(1/3))) of Moody (Mech. Eng. 69,
+// 1947) in double precision, and the Colebrook equation solved by fixed-point
+// iteration (Python, 200 iterations), both printed to 7 digits. Moody's
+// formula is known to stay within about 5 % of Colebrook's; here the largest
+// deviation over the table is 5.6 % (smooth pipe at Re 1e6).
+TEST(Friction, AgreesWithIndependentEvaluation) {
+    constexpr double kMoodyTol = 2e-4;       // absolute, asked of the formula
+    constexpr double kColebrookRel = 0.06;   // Moody's approximation of Colebrook
+    struct Row {
+        double re, ed, moody, colebrook;
+    } rows[] = {
+        {4000, 0, 0.0401415, 0.0399070},      {4000, 0.0001, 0.0402336, 0.0400084},
+        {4000, 0.001, 0.0410415, 0.0409104},  {4000, 0.01, 0.0476384, 0.0490823},
+        {10000, 0, 0.0310248, 0.0308830},     {10000, 0.0001, 0.0311938, 0.0310372},
+        {10000, 0.001, 0.0326240, 0.0323818}, {10000, 0.01, 0.0423118, 0.0431266},
+        {30000, 0, 0.0231986, 0.0234830},     {30000, 0.0001, 0.0235457, 0.0237532},
+        {30000, 0.001, 0.0262000, 0.0259697}, {30000, 0.01, 0.0393540, 0.0398223},
+        {1e5, 0, 0.0173485, 0.0179898},       {1e5, 0.0001, 0.0180908, 0.0185139},
+        {1e5, 0.001, 0.0225878, 0.0221745},   {1e5, 0.01, 0.0381857, 0.0385035},
+        {3e5, 0, 0.0137156, 0.0144630},       {3e5, 0.0001, 0.0151088, 0.0154306},
+        {3e5, 0.001, 0.0212148, 0.0206033},   {3e5, 0.01, 0.0378362, 0.0381062},
+        {1e6, 0, 0.0110000, 0.0116450},       {1e6, 0.0001, 0.0134321, 0.0134414},
+        {1e6, 0.001, 0.0206725, 0.0199435},   {1e6, 0.01, 0.0377120, 0.0379647},
+        {3e6, 0, 0.0093136, 0.0097208},       {3e6, 0.0001, 0.0127947, 0.0125554},
+        {3e6, 0.001, 0.0205103, 0.0197401},   {3e6, 0.01, 0.0376764, 0.0379241},
+        {1e7, 0, 0.0080531, 0.0081027},       {1e7, 0.0001, 0.0125430, 0.0121661},
+        {1e7, 0.001, 0.0204526, 0.0196671},   {1e7, 0.01, 0.0376639, 0.0379098},
+    };
+    for (const Row& r : rows) {
+        double f = FRICF(1.0f, 2100.0f, static_cast<float>(r.re), static_cast<float>(r.ed));
+        EXPECT_NEAR(f, r.moody, kMoodyTol) << r.re << " " << r.ed;
+        EXPECT_NEAR(f, r.colebrook, kColebrookRel * r.colebrook) << r.re << " " << r.ed;
+    }
+}
+
+namespace {
+
+// Two pipe sections (2 and 3) of a horizontal pipe with fractions al, be.
+void two_sections(float al, float be, float sin = 0.0f) {
+    fixture::single_pipe(2, 20.0f, 0.3f, sin);
+    for (int s = 1; s <= PIPGEO.NSEC; ++s) {
+        auto& S = SECVAR;
+        S.AL(s) = al;
+        S.BE(s) = be;
+        S.GA(s) = 0.0f;
+        S.ROG(s) = 50.0f;
+        S.ROL(s) = 800.0f;
+        S.VISG(s) = 1.5e-5f;
+        S.VISL(s) = 1.0e-3f;
+        S.SIG(s) = 0.02f;
+        S.PT(s) = 1.0e6f;
+        S.MG(s) = al * 50.0f;
+        S.ML(s) = be * 800.0f;
+    }
+}
+
+}  // namespace
+
+// Half-full horizontal pipe at rest (D 0.3 m): level angle pi/2, liquid
+// height 0.15 m, wave amplitude 0.001 m; perimeter shares S_i 0.320432,
+// S_l 0.502122 (worked in Python from the closure's formulas), so with the
+// laminar factors 64/Re at zero velocity:
+// SLALST 0.1792900, SLAGST 4.345796e-3, SLAIST 1.708970e-3 (kg/(m3 s)).
+TEST(Closures, HalfFullHorizontalPipe) {
+    two_sections(0.5f, 0.5f);
+    SECVAR.LEVSAV = 0.0f;
+    CLOCOR();
+    const int i = 3;
+    EXPECT_EQ(SECVAR.ISTRAT(i), 0);
+    EXPECT_NEAR(SECVAR.LEVSAV, 0.001f, 1e-6f);
+    EXPECT_NEAR(SECVAR.SLALST(i), 0.1792900f, 2e-4f * 0.17929f);
+    EXPECT_NEAR(SECVAR.SLAGST(i), 4.345796e-3f, 2e-4f * 4.3458e-3f);
+    EXPECT_NEAR(SECVAR.SLAIST(i), 1.708970e-3f, 2e-4f * 1.709e-3f);
+    EXPECT_EQ(SECVAR.DS(i), 1.0f);
+}
+
+// Stratified balance velocity 1 m/s, gas velocity 1 m/s, drift sign +1: a
+// front at 0.95 m/s lies within 10 % and keeps the previous class; one at
+// 0.85 m/s is slower by more than the margin and stays intermittent.
+TEST(Closures, RegimeChoiceHysteresis) {
+    struct Case {
+        float utb;
+        int ido;
+        bool keeps;
+    } cases[] = {{0.95f, 1, false}, {0.95f, 3, true}, {0.85f, 1, true}, {0.85f, 4, true},
+                 {1.2f, 3, false}, {1.05f, 3, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(keeps_intermittent(1.0f, c.utb, 1.0f, 1.0f, c.ido), c.keeps) << c.utb << " " << c.ido;
+    // Negative drift: the comparison runs the other way.
+    EXPECT_TRUE(keeps_intermittent(-1.0f, -0.85f, -1.0f, -1.0f, 1));
+}
+
+TEST(Closures, GasOnlyAndAnnular) {
+    two_sections(1.0f, 0.0f);
+    CLOCOR();
+    EXPECT_EQ(SECVAR.ISTRAT(3), 1);
+    EXPECT_EQ(SECVAR.SLALST(3), 0.0f);
+    // Nearly vertical (cosine below 0.1) with liquid: annular, no gas wall.
+    two_sections(0.7f, 0.3f, 0.999f);
+    CLOCOR();
+    EXPECT_EQ(SECVAR.ISTRAT(3), 2);
+    EXPECT_EQ(SECVAR.SLAGST(3), 0.0f);
+}
+
+// The driver keeps the stratified result where the intermittent selection
+// finds nothing, and a shut device at the boundary blocks the slip.
+TEST(Closures, DriverKeepsStratifiedAndShutDeviceBlocksSlip) {
+    two_sections(1.0f, 0.0f);
+    SECVAR.UG(3) = 5.0f;
+    CLOSUR();
+    EXPECT_EQ(SECVAR.ID(3), 1);
+    EXPECT_EQ(SECVAR.SLAI(3), SECVAR.SLAIST(3));
+    EXPECT_EQ(SECVAR.SLAG(3), SECVAR.SLAGST(3));
+    EXPECT_EQ(SECVAR.UTB(3), 0.0f);
+
+    EQUIPM.NCHOKE = EQUIPM.NCHKL = 1;
+    EQUIPM.ICHSEC(1) = 3;
+    EQUIPM.CHOCD(1) = 1.0f;
+    EQUIPM.CHOKL(1) = 1.0e6f;
+    EQUIPM.CHOFLG(1) = -1;
+    EQUIPM.CHOAPR(1) = EQUIPM.CHOACU(1) = 0.0f;
+    CLOSUR();
+    EXPECT_EQ(SECVAR.SLAI(3), 1.0e6f);
+    // Fully open (K = 0, Cd = 1): the device adds nothing.
+    EQUIPM.CHOKL(1) = 0.0f;
+    EQUIPM.CHOAPR(1) = EQUIPM.CHOACU(1) = 0.07f;
+    CLOSUR();
+    EXPECT_FLOAT_EQ(SECVAR.SLAI(3), SECVAR.SLAIST(3));
+}
+
+// Any state within the physical ranges gives finite closure outputs.
+TEST(Closures, SweepGivesFiniteResults) {
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> u01(0.0f, 1.0f);
+    int intermittent = 0;
+    for (int rep = 0; rep < 2000; ++rep) {
+        float be = u01(gen);
+        float sin = 2.0f * u01(gen) - 1.0f;
+        fixture::single_pipe(3, 10.0f, 0.2f, sin);
+        for (int s = 1; s <= PIPGEO.NSEC; ++s) {
+            float b = rep % 7 == 0 ? (rep % 2 ? 0.0f : 1.0f) : std::min(1.0f, be + 0.2f * (u01(gen) - 0.5f));
+            b = std::max(b, 0.0f);
+            fixture::fill(s, 1.0f - b, 1.0e6);
+            SECVAR.UG(s) = 100.0f * (u01(gen) - 0.5f);
+            SECVAR.UL(s) = 20.0f * (u01(gen) - 0.5f);
+            SECVAR.UGO(s) = rep % 3 ? SECVAR.UG(s) * 0.9f : 0.0f;
+            SECVAR.ULO(s) = rep % 3 ? SECVAR.UL(s) * 1.1f : 0.0f;
+            SECVAR.JUG(s) = SECVAR.UG(s) < 0 ? 1 : 0;
+            SECVAR.JUL(s) = SECVAR.UL(s) < 0 ? 1 : 0;
+        }
+        STRGEO();
+        for (int k = 0; k < 3; ++k) CLOSUR();
+        for (int i = 1; i <= PIPGEO.NSEC; ++i) {
+            for (float v : {SECVAR.SLAI(i), SECVAR.SLAG(i), SECVAR.SLAL(i), SECVAR.DS(i), SECVAR.UO(i),
+                            SECVAR.UD(i), SECVAR.UTB(i), SECVAR.UGST(i), SECVAR.SLALG(i), SECVAR.SLAGL(i),
+                            SECVAR.SLAL0(i), SECVAR.SLAG0(i), SECVAR.UFILM(i), SECVAR.ALFILM(i)})
+                ASSERT_TRUE(std::isfinite(v)) << "rep " << rep << " boundary " << i;
+            intermittent += SECVAR.ID(i) >= 3;
+            ASSERT_GE(SECVAR.ID(i), 0);
+            ASSERT_LE(SECVAR.ID(i), 4);
+        }
+    }
+    EXPECT_GT(intermittent, 100);  // the slug and bubble closures were reached
+}
+
+TEST(StratifiedGeometry, HorizontalGasLineHasNoForces) {
+    fixture::single_pipe(4, 20.0f, 0.3f, 0.0f);
+    fixture::hydrostatic(1.0f, 1.0e6);
+    for (int s = 1; s <= PIPGEO.NSEC; ++s) SECVAR.UG(s) = 3.0f;
+    STRGEO();
+    for (int i = 1; i <= PIPGEO.NSEC; ++i) {
+        EXPECT_EQ(SECVAR.GRVT1(i) + SECVAR.GRVT2(i) + SECVAR.GRVT3(i), 0.0f);
+        EXPECT_EQ(SECVAR.CONVL(i), 0.0f);
+        EXPECT_EQ(SECVAR.CONVG(i), 0.0f);  // no change of area
+    }
+}
+
+// The summed terms times the distance between centres are the static
+// pressure rise: rho g dz for a liquid column 20 m apart at sine 0.5.
+TEST(StratifiedGeometry, StaticColumnAndLevelGradient) {
+    fixture::single_pipe(4, 20.0f, 0.3f, 0.5f);
+    fixture::hydrostatic(0.0f, 1.0e6);
+    STRGEO();
+    float sum = SECVAR.GRVT1(4) + SECVAR.GRVT2(4) + SECVAR.GRVT3(4);
+    EXPECT_NEAR(sum * 20.0f, 800.0f * 9.80665f * 10.0f, 0.05f);
+
+    // Horizontal, bulk liquid 0.5 then 0.25: heights 0.150001 and 0.0864322 m
+    // (relative jump 0.27, so half of it counts); liquid 0.375 at the
+    // boundary: -0.375 (800 - 50) 9.80665 (dh/2) / 20 = 4.383234 Pa/m.
+    fixture::single_pipe(4, 20.0f, 0.3f, 0.0f);
+    for (int s = 1; s <= PIPGEO.NSEC; ++s) {
+        fixture::fill(s, 0.5f, 1.0e6);
+        SECVAR.ROG(s) = 50.0f;
+    }
+    fixture::fill(4, 0.75f, 1.0e6);
+    SECVAR.ROG(4) = 50.0f;
+    STRGEO();
+    EXPECT_NEAR(SECVAR.GRVT3(4), 4.383234f, 1e-3f);
+    EXPECT_EQ(SECVAR.GRVT1(4), 0.0f);
+}
