@@ -8,6 +8,7 @@
 #include <string>
 
 #include "release/release.h"
+#include "run/constants.h"
 
 namespace rel {
 
@@ -25,9 +26,30 @@ struct LoopSteps {
 LoopSteps& loop_steps();
 LoopSteps library_loop_steps();
 
-// Release-end test and simple method (time_loop.cpp).
+// Release-end test (time_loop.cpp): the release has ended when the leak
+// carries less than LEAK_END_RATE, kg/s, and the released mass has stopped
+// growing.
+constexpr double LEAK_END_RATE = 0.1;
 void ENDTST();
+
+// The end message of a run that ends while the pipeline still leaks: at the
+// user's end time, or at the 30-day limit when the user gave none.
+const char* still_leaking_text();
+
+// The simple method for a fluid with next to no gas (simple_method.cpp), and
+// what the inlet sources deliver at time t, kg/s.
 void ZEROGOR(char* MSG, int32_t LMSG);
+double inlet_rate(double t);
+
+// Watches the last RELEASE_WARMUP_CHECK s of the warm-up and leaves in
+// RUNCTL what the line's liquid and outlet flow did there (warmup_check.cpp).
+struct WarmupWatch {
+    double from = TLEAK - RELEASE_WARMUP_CHECK;
+    double t0 = -1.0, m0 = 0.0;  // start of the current outlet interval, outlet mass then
+    bool done = false;
+    void step(double t);
+    void finish();
+};
 
 // The 11 words of the discharge summary as the leak results hold them now,
 // and the first word that is not a finite number (with non_negative: not a
