@@ -408,79 +408,7 @@ void renumber_objects(diagram_data* data, GArray* loaded) {
 
 namespace {
 
-// Internal entities may stand for far more text than the file holds (a
-// 100 kB entity used 10,000 times is a gigabyte). The tree keeps them as
-// references; what they would expand to is counted before anything reads
-// a value, and a file whose references stand for more than this multiple of
-// its own size is refused.
-const int ENTITY_EXPANSION_LIMIT = 4;
-
-struct entity_count {
-    xmlDocPtr doc;
-    GHashTable* sizes;  // entity -> expanded bytes + 1 (0: not yet known)
-    guint64 limit;
-};
-
-guint64 entity_size(entity_count* c, xmlEntityPtr ent, int depth);
-
-// The bytes of an entity's replacement text with the references inside it expanded.
-guint64 text_size(entity_count* c, const xmlChar* text, int depth) {
-    guint64 size = 0;
-    for (const xmlChar* p = text; p && *p; p++) {
-        if (*p != '&' || p[1] == '#') {
-            size++;
-            continue;
-        }
-        const xmlChar* end = (const xmlChar*)strchr((const char*)p, ';');
-        if (!end) {
-            size++;
-            continue;
-        }
-        char* name = g_strndup((const char*)p + 1, (gsize)(end - p - 1));
-        xmlEntityPtr inner = xmlGetDocEntity(c->doc, X(name));
-        g_free(name);
-        size += inner ? entity_size(c, inner, depth + 1) : (guint64)(end - p + 1);
-        p = end;
-        if (size > c->limit) break;
-    }
-    return size;
-}
-
-guint64 entity_size(entity_count* c, xmlEntityPtr ent, int depth) {
-    if (ent->etype == XML_INTERNAL_PREDEFINED_ENTITY) return 1;
-    if (depth > 40) return c->limit + 1;  // nested beyond reason, or a loop
-    gpointer known = g_hash_table_lookup(c->sizes, ent);
-    if (known) return *(guint64*)known - 1;
-    guint64 size = text_size(c, ent->content, depth);
-    guint64* stored = g_new(guint64, 1);
-    *stored = size + 1;
-    g_hash_table_insert(c->sizes, ent, stored);
-    return size;
-}
-
-// Sums what the references of the subtree stand for; stops past the limit.
-void count_references(entity_count* c, xmlNodePtr node, guint64* total) {
-    for (xmlNodePtr n = node; n && *total <= c->limit; n = n->next) {
-        if (n->type == XML_ENTITY_REF_NODE) {
-            xmlEntityPtr ent = xmlGetDocEntity(c->doc, n->name);
-            if (ent) *total += entity_size(c, ent, 0);
-            continue;  // its children are the entity's own, counted above
-        }
-        if (n->type != XML_ELEMENT_NODE) continue;
-        for (xmlAttrPtr a = n->properties; a; a = a->next) count_references(c, a->children, total);
-        count_references(c, n->children, total);
-    }
-}
-
-bool entities_within_limit(xmlDocPtr doc, goffset file_size) {
-    if (!doc->intSubset && !doc->extSubset) return true;  // nothing declared
-    entity_count c{doc, g_hash_table_new_full(g_direct_hash, g_direct_equal, nullptr, g_free),
-                   (guint64)MAX(file_size, 0) * ENTITY_EXPANSION_LIMIT};
-    guint64 total = 0;
-    count_references(&c, doc->children, &total);
-    g_hash_table_destroy(c.sizes);
-    return total <= c.limit;
-}
+// ---- The bounded read ----
 
 // What the parser may build for one file: a tree is several times the text
 // it comes from (a node for each element, attribute, text and reference),
@@ -493,18 +421,135 @@ const guint64 TREE_CEILING = 160ull << 20;
 // Bytes of one node of the tree with its allocation, before its text.
 const guint64 NODE_BYTES = 160;
 
+// The file's bytes, read whole with a bound (also where the name is a
+// device or a pipe that has no size) and null-terminated; null when it
+// cannot be read or is refused, which is said.
+gchar* read_bounded(const char* filename, gsize* size) {
+    FILE* f = fopen(filename, "rb");
+    if (!f) {
+        message_error("Couldn't open: '%s' for reading.\n", filename);
+        return nullptr;
+    }
+    fclose(f);
+    if (g_file_test(filename, G_FILE_TEST_IS_DIR)) {
+        message_error("You must specify a file, not a directory.\n");
+        return nullptr;
+    }
+    gchar* bytes = nullptr;
+    *size = 0;
+    bool read_ok = false;
+    if (FILE* in = fopen(filename, "rb")) {
+        gsize capacity = 0;
+        for (;;) {
+            if (*size == capacity) {
+                capacity = capacity ? capacity * 2 : 64 * 1024;
+                if (capacity > TREE_CEILING + 1) capacity = TREE_CEILING + 1;
+                bytes = (gchar*)g_realloc(bytes, capacity + 1);
+            }
+            const size_t n = fread(bytes + *size, 1, capacity - *size, in);
+            *size += n;
+            if (n == 0 || *size > TREE_CEILING) break;
+        }
+        read_ok = !ferror(in);
+        fclose(in);
+    }
+    if (bytes) bytes[*size] = 0;
+    if (!read_ok) {
+        message_error("Couldn't open: '%s' for reading.\n", filename);
+        g_free(bytes);
+        return nullptr;
+    }
+    if (*size > TREE_CEILING) {
+        message_error(
+            "Error loading diagram %s.\nIt is larger than a scenario file can be (more than %u "
+            "MB); the file was not opened.",
+            filename, (unsigned)(TREE_CEILING >> 20));
+        g_free(bytes);
+        return nullptr;
+    }
+    // Read as plain XML only: the parser would inflate a compressed file
+    // without bound.
+    const unsigned char* head = (const unsigned char*)bytes;
+    if ((*size >= 2 && head[0] == 0x1f && head[1] == 0x8b) || (*size >= 6 && memcmp(bytes,
+                                                                                    "\xfd"
+                                                                                    "7zXZ\0",
+                                                                                    6) == 0)) {
+        message_error(
+            "Error loading diagram %s.\nIt is compressed; scenario files are read as plain XML "
+            "only. Decompress it and open the result.",
+            filename);
+        g_free(bytes);
+        return nullptr;
+    }
+    return bytes;
+}
+
+// ---- The bounded parse ----
+
+// Internal entities may stand for far more text than the file holds (a
+// 100 kB entity used 10,000 times is a gigabyte). The tree keeps them as
+// references; what they stand for is counted as each reference is parsed,
+// and a file whose references stand for more than this multiple of its own
+// size is refused before anything reads a value.
+const int ENTITY_EXPANSION_LIMIT = 4;
+
 struct tree_budget {
     guint64 used = 0;
     guint64 limit = 0;
     bool exceeded = false;
+    // What the references of the document stand for. References inside an
+    // entity's own text are parsed once, in a context of their own, and
+    // counted with the entity wherever it is used.
+    xmlParserCtxtPtr document = nullptr;
+    GHashTable* entity_sizes = nullptr;  // entity -> expanded bytes + 1
+    guint64 expanded = 0;
+    guint64 expansion_limit = 0;
+    bool expands = false;
     std::string parser_limit;  // the first of the parser's own limits the file exceeds
 };
+
+guint64 entity_size(tree_budget* b, xmlEntityPtr ent, int depth);
+
+// The bytes of an entity's replacement text with the references inside it expanded.
+guint64 text_size(tree_budget* b, const xmlChar* text, int depth) {
+    guint64 size = 0;
+    for (const xmlChar* p = text; p && *p; p++) {
+        if (*p != '&' || p[1] == '#') {
+            size++;
+            continue;
+        }
+        const xmlChar* end = (const xmlChar*)strchr((const char*)p, ';');
+        if (!end) {
+            size++;
+            continue;
+        }
+        char* name = g_strndup((const char*)p + 1, (gsize)(end - p - 1));
+        xmlEntityPtr inner = xmlGetDocEntity(b->document->myDoc, X(name));
+        g_free(name);
+        size += inner ? entity_size(b, inner, depth + 1) : (guint64)(end - p + 1);
+        p = end;
+        if (size > b->expansion_limit) break;
+    }
+    return size;
+}
+
+guint64 entity_size(tree_budget* b, xmlEntityPtr ent, int depth) {
+    if (ent->etype == XML_INTERNAL_PREDEFINED_ENTITY) return 1;
+    if (depth > 40) return b->expansion_limit + 1;  // nested beyond reason, or a loop
+    gpointer known = g_hash_table_lookup(b->entity_sizes, ent);
+    if (known) return *(guint64*)known - 1;
+    guint64 size = text_size(b, ent->content, depth);
+    guint64* stored = g_new(guint64, 1);
+    *stored = size + 1;
+    g_hash_table_insert(b->entity_sizes, ent, stored);
+    return size;
+}
 
 // Counts bytes against the budget; false (and the parser stopped) past it.
 bool spend(void* ctx, guint64 bytes) {
     xmlParserCtxtPtr ctxt = (xmlParserCtxtPtr)ctx;
     tree_budget* b = (tree_budget*)ctxt->_private;
-    if (b->exceeded) return false;
+    if (b->exceeded || b->expands) return false;
     b->used += bytes;
     if (b->used <= b->limit) return true;
     b->exceeded = true;
@@ -512,29 +557,51 @@ bool spend(void* ctx, guint64 bytes) {
     return false;
 }
 
-// The nodes a text with references becomes: one per reference and the
+// The one charge of an entity reference: the nodes it becomes (`nodes`)
+// and, in the document, what it stands for; false (and the parser stopped)
+// past either bound.
+bool spend_reference(void* ctx, const xmlChar* name, const xmlChar* name_end, guint64 nodes) {
+    if (!spend(ctx, nodes * NODE_BYTES)) return false;
+    xmlParserCtxtPtr ctxt = (xmlParserCtxtPtr)ctx;
+    tree_budget* b = (tree_budget*)ctxt->_private;
+    if (ctxt != b->document) return true;
+    char* entity_name = g_strndup((const char*)name, (gsize)(name_end - name));
+    xmlEntityPtr ent = xmlGetDocEntity(ctxt->myDoc, X(entity_name));
+    g_free(entity_name);
+    if (!ent) return true;
+    b->expanded += entity_size(b, ent, 0);
+    if (b->expanded <= b->expansion_limit) return true;
+    b->expands = true;
+    xmlStopParser(ctxt);
+    return false;
+}
+
+// An attribute value with references becomes a node per reference and per
 // text between them.
-guint64 text_cost(const xmlChar* text, const xmlChar* end) {
+bool spend_value(void* ctx, const xmlChar* text, const xmlChar* end) {
     static const char* const predefined[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
-    guint64 cost = NODE_BYTES + (guint64)(end - text);
+    if (!spend(ctx, NODE_BYTES + (guint64)(end - text))) return false;
     for (const xmlChar* p = text; p < end; p++) {
         if (*p != '&' || p + 1 >= end || p[1] == '#') continue;
         bool plain = false;
         for (const char* name : predefined)
             plain = plain || ((gsize)(end - p - 1) >= strlen(name) &&
                               memcmp(p + 1, name, strlen(name)) == 0);
-        if (!plain) cost += 2 * NODE_BYTES;
+        if (plain) continue;
+        const xmlChar* semicolon = (const xmlChar*)memchr(p, ';', (size_t)(end - p));
+        if (!spend_reference(ctx, p + 1, semicolon ? semicolon : p + 1, 2)) return false;
     }
-    return cost;
+    return true;
 }
 
 void budget_start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* URI,
                   int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
                   int nb_defaulted, const xmlChar** attributes) {
-    guint64 cost = NODE_BYTES + (guint64)nb_namespaces * NODE_BYTES;
-    for (int i = 0; i < nb_attributes; i++)
-        cost += NODE_BYTES + text_cost(attributes[5 * i + 3], attributes[5 * i + 4]);
-    if (spend(ctx, cost))
+    bool ok = spend(ctx, NODE_BYTES + (guint64)nb_namespaces * NODE_BYTES);
+    for (int i = 0; ok && i < nb_attributes; i++)
+        ok = spend(ctx, NODE_BYTES) &&
+             spend_value(ctx, attributes[5 * i + 3], attributes[5 * i + 4]);
+    if (ok)
         xmlSAX2StartElementNs(ctx, localname, prefix, URI, nb_namespaces, namespaces, nb_attributes,
                               nb_defaulted, attributes);
 }
@@ -552,7 +619,8 @@ void budget_cdata(void* ctx, const xmlChar* ch, int len) {
 }
 
 void budget_reference(void* ctx, const xmlChar* name) {
-    if (spend(ctx, NODE_BYTES)) xmlSAX2Reference(ctx, name);
+    if (spend_reference(ctx, name, name + strlen((const char*)name), 1))
+        xmlSAX2Reference(ctx, name);
 }
 
 void budget_comment(void* ctx, const xmlChar* value) {
@@ -596,81 +664,15 @@ void parser_error(void* ctx, xmlErrorPtr e) {
     if (b && b->parser_limit.empty()) b->parser_limit = parser_limit(e);
 }
 
-// Holds the library's messages for the length of one load, so the user is
-// told everything in one message.
-struct message_hold {
-    message_hold() { message_hold_begin(); }
-    ~message_hold() { message_hold_end(); }
-};
-
-}  // namespace
-
-int diagram_file_load(const char* filename, diagram_data* data, const FileSection* sections) {
-    message_hold held;
-    FILE* f = fopen(filename, "rb");
-    if (!f) {
-        message_error("Couldn't open: '%s' for reading.\n", filename);
-        return 0;
-    }
-    fclose(f);
-    if (g_file_test(filename, G_FILE_TEST_IS_DIR)) {
-        message_error("You must specify a file, not a directory.\n");
-        return 0;
-    }
-    // The file is read whole first and parsed from memory, as plain XML:
-    // the parser would inflate a compressed file without bound.
-    // Read with a bound, also where the name is a device or a pipe that has
-    // no size.
-    gchar* bytes = nullptr;
-    gsize size = 0;
-    bool read_ok = false;
-    if (FILE* in = fopen(filename, "rb")) {
-        gsize capacity = 0;
-        for (;;) {
-            if (size == capacity) {
-                capacity = capacity ? capacity * 2 : 64 * 1024;
-                if (capacity > TREE_CEILING + 1) capacity = TREE_CEILING + 1;
-                bytes = (gchar*)g_realloc(bytes, capacity + 1);
-            }
-            const size_t n = fread(bytes + size, 1, capacity - size, in);
-            size += n;
-            if (n == 0 || size > TREE_CEILING) break;
-        }
-        read_ok = !ferror(in);
-        fclose(in);
-    }
-    if (bytes) bytes[size] = 0;
-    if (!read_ok) {
-        message_error("Couldn't open: '%s' for reading.\n", filename);
-        g_free(bytes);
-        return 0;
-    }
-    if (size > TREE_CEILING) {
-        message_error(
-            "Error loading diagram %s.\nIt is larger than a scenario file can be (more than %u "
-            "MB); the file was not opened.",
-            filename, (unsigned)(TREE_CEILING >> 20));
-        g_free(bytes);
-        return 0;
-    }
-    const unsigned char* head = (const unsigned char*)bytes;
-    if ((size >= 2 && head[0] == 0x1f && head[1] == 0x8b) || (size >= 6 && memcmp(bytes,
-                                                                                  "\xfd"
-                                                                                  "7zXZ\0",
-                                                                                  6) == 0)) {
-        message_error(
-            "Error loading diagram %s.\nIt is compressed; scenario files are read as plain XML "
-            "only. Decompress it and open the result.",
-            filename);
-        g_free(bytes);
-        return 0;
-    }
+// The file's tree, parsed within the bounds; null when refused, which is said.
+xmlDocPtr parse_bounded(const gchar* bytes, gsize size, const char* filename) {
     if (size > (gsize)INT_MAX) size = (gsize)INT_MAX;  // beyond the ceiling anyway
     tree_budget budget;
     budget.limit = MIN((guint64)size * TREE_MULTIPLE, TREE_CEILING);
+    budget.expansion_limit = (guint64)size * ENTITY_EXPANSION_LIMIT;
+    budget.entity_sizes = g_hash_table_new_full(g_direct_hash, g_direct_equal, nullptr, g_free);
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     xmlDocPtr doc = nullptr;
-    std::string limit;
     if (ctxt) {
         xmlSAXHandler* sax = ctxt->sax;
         sax->startElementNs = budget_start;
@@ -683,51 +685,55 @@ int diagram_file_load(const char* filename, diagram_data* data, const FileSectio
         sax->entityDecl = budget_entity;
         sax->serror = parser_error;
         ctxt->_private = &budget;
+        budget.document = ctxt;
         // No network, no external entities or DTDs: the file may come from anyone.
         doc = xmlCtxtReadMemory(ctxt, bytes, (int)size, filename, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        if (!budget.exceeded) limit = budget.parser_limit;
         xmlFreeParserCtxt(ctxt);
     }
-    g_free(bytes);
+    g_hash_table_destroy(budget.entity_sizes);
+    const char* refused = nullptr;
+    char text[300];
     if (budget.exceeded) {
-        if (doc) xmlFreeDoc(doc);
-        message_error(
-            "Error loading diagram %s.\nReading it would take more than %u times its size in "
-            "memory (at most %u MB); the file was not opened.",
-            filename, (unsigned)TREE_MULTIPLE, (unsigned)(TREE_CEILING >> 20));
-        return 0;
+        g_snprintf(text, sizeof text,
+                   "Reading it would take more than %u times its size in memory (at most %u MB); "
+                   "the file was not opened.",
+                   (unsigned)TREE_MULTIPLE, (unsigned)(TREE_CEILING >> 20));
+        refused = text;
+    } else if (budget.expands) {
+        g_snprintf(text, sizeof text,
+                   "Its entities would expand it to more than %d times its size; the file was not "
+                   "opened.",
+                   ENTITY_EXPANSION_LIMIT);
+        refused = text;
+    } else if (!budget.parser_limit.empty()) {
+        g_snprintf(text, sizeof text, "It exceeds what a scenario file may hold: %s.",
+                   budget.parser_limit.c_str());
+        refused = text;
     }
-    if (!limit.empty()) {
+    if (refused) {
         if (doc) xmlFreeDoc(doc);
-        message_error("Error loading diagram %s.\nIt exceeds what a scenario file may hold: %s.",
-                      filename, limit.c_str());
-        return 0;
+        message_error("Error loading diagram %s.\n%s", filename, refused);
+        return nullptr;
     }
     xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
     if (!root || !xml_first_child(root)) {
         message_error("Error loading diagram %s.\nUnknown file type.", filename);
         if (doc) xmlFreeDoc(doc);
-        return 0;
+        return nullptr;
     }
     if (!named(root, "diagram") || !xmlSearchNs(doc, root, X("zef"))) {
         message_error("Error loading diagram %s.\nNot a ZEF Scenario file.", filename);
         xmlFreeDoc(doc);
-        return 0;
+        return nullptr;
     }
-    if (!entities_within_limit(doc, (goffset)size)) {
-        message_error(
-            "Error loading diagram %s.\nIts entities would expand it to more than %d times its "
-            "size; the file was not opened.",
-            filename, ENTITY_EXPANSION_LIMIT);
-        xmlFreeDoc(doc);
-        return 0;
-    }
-    if (file_check && !file_check(root, filename)) {
-        xmlFreeDoc(doc);
-        return 0;
-    }
+    return doc;
+}
 
+// ---- The diagram from the tree ----
+
+void read_diagram(xmlNodePtr root, diagram_data* data, const FileSection* sections,
+                  const char* filename) {
     // The default layer gives way to the file's layers.
     for (guint i = 0; i < data->layers->len; i++)
         layer_free((layer*)g_ptr_array_index(data->layers, i));
@@ -778,6 +784,31 @@ int diagram_file_load(const char* filename, diagram_data* data, const FileSectio
         layer_update_extents((layer*)g_ptr_array_index(data->layers, i));
     diagram_update_extents(data);
     xml_damage_end();
+}
+
+// Holds the library's messages for the length of one load, so the user is
+// told everything in one message.
+struct message_hold {
+    message_hold() { message_hold_begin(); }
+    ~message_hold() { message_hold_end(); }
+};
+
+}  // namespace
+
+int diagram_file_load(const char* filename, diagram_data* data, const FileSection* sections) {
+    message_hold held;
+    gsize size = 0;
+    gchar* bytes = read_bounded(filename, &size);
+    if (!bytes) return 0;
+    xmlDocPtr doc = parse_bounded(bytes, size, filename);
+    g_free(bytes);
+    if (!doc) return 0;
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    if (file_check && !file_check(root, filename)) {
+        xmlFreeDoc(doc);
+        return 0;
+    }
+    read_diagram(root, data, sections, filename);
     xmlFreeDoc(doc);
     return 1;
 }
