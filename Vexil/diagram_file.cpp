@@ -13,7 +13,9 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "vexil/dia_xml.h"
 #include "vexil/diagramdata.h"
@@ -130,6 +132,103 @@ int rename_file(const char* from, const char* to) {
     return rename_function ? rename_function(from, to) : g_rename(from, to);
 }
 
+// A file made while saving, removed on every way out unless it was put in
+// place.
+struct staged_file {
+    char* name;
+    bool placed = false;
+    explicit staged_file(char* n) : name(n) {}
+    ~staged_file() {
+        if (!placed) g_unlink(name);
+        g_free(name);
+    }
+};
+
+// A temporary file in `dir` (ending in "/"), created exclusively; -1 and
+// *why when it cannot be.
+int create_staged(const char* dir, char** name, char** why) {
+    *name = g_strconcat(dir, "__zefXXXXXX", nullptr);
+    const int fd = g_mkstemp_full(*name, O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        *why = g_strdup_printf("Couldn't open: '%s' for writing: %s.\n", *name, g_strerror(errno));
+    return fd;
+}
+
+// Writes every byte; false with errno set.
+bool write_all(int fd, const char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+// The previous version kept as "name~" by a copy, where the file system has
+// no hard links: written beside it, flushed and renamed over the old
+// backup, so no half copy ever carries the backup's name.
+bool copy_backup(const char* filename, const char* bakname, const char* dir, char** why) {
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    GError* error = nullptr;
+    if (!g_file_get_contents(filename, &bytes, &size, &error)) {
+        *why = g_strdup_printf("Couldn't copy: '%s' to '%s': %s.\n", filename, bakname,
+                               error->message);
+        g_error_free(error);
+        return false;
+    }
+    char* name = nullptr;
+    const int fd = create_staged(dir, &name, why);
+    staged_file copy(name);
+    bool ok = fd >= 0 && write_all(fd, bytes, size) && fsync(fd) == 0;
+    const int failure = errno;
+    if (fd >= 0 && close(fd) != 0 && ok) ok = false;
+    g_free(bytes);
+    if (fd >= 0 && !ok)
+        *why = g_strdup_printf("Couldn't copy: '%s' to '%s': %s.\n", filename, bakname,
+                               g_strerror(failure));
+    if (ok && rename_file(copy.name, bakname) != 0) {
+        ok = false;
+        *why = g_strdup_printf("Couldn't rename: '%s' to '%s': %s.\n", copy.name, bakname,
+                               g_strerror(errno));
+    }
+    copy.placed = ok;
+    return ok;
+}
+
+// The previous version kept as "name~" while "name" stays in place: a hard
+// link, or a copy where the file system has none.
+bool keep_backup(const char* filename, const char* bakname, const char* dir, char** why) {
+    if (g_unlink(bakname) != 0 && errno != ENOENT) {
+        *why = g_strdup_printf("Couldn't remove: '%s': %s.\n", bakname, g_strerror(errno));
+        return false;
+    }
+    if (link(filename, bakname) == 0) return true;
+    const int failure = errno;
+    if (failure == EPERM || failure == EXDEV || failure == EOPNOTSUPP || failure == EMLINK ||
+        failure == ENOSYS)
+        return copy_backup(filename, bakname, dir, why);
+    *why = g_strdup_printf("Couldn't link: '%s' to '%s': %s.\n", filename, bakname,
+                           g_strerror(failure));
+    return false;
+}
+
+// The folder flushed, so that the names changed in it survive a power cut.
+bool flush_folder(const char* dir, const char* filename, char** why) {
+    const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
+    const int failure = errno;
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (!ok)
+        *why = g_strdup_printf(
+            "Couldn't flush: '%s' (the folder of '%s'): %s.\nThe new version is in place but may "
+            "not survive a power cut.\n",
+            dir, filename, g_strerror(failure));
+    return ok;
+}
+
 }  // namespace
 
 void diagram_file_set_rename_function(file_rename_fn fn) { rename_function = fn; }
@@ -145,65 +244,44 @@ xmlDocPtr diagram_file_build(diagram_data* data, const char* filename,
     return build_document(data, filename, sections);
 }
 
+// The new version is written to a temporary file beside the target and
+// flushed; with backup the previous version gets a second name ("name~")
+// while it keeps its own; one rename then puts the new version in place and
+// the folder is flushed. Killed at any instant the target is whole, old or
+// new, and once this has returned 1 the new version survives a power cut.
 // Every failure names the file, the step and the system's reason.
 int diagram_file_write(xmlDocPtr doc, const char* filename, int backup, char** error) {
     const char* slash = strrchr(filename, '/');
-    char* dir = slash ? g_strndup(filename, (gsize)(slash - filename + 1)) : g_strdup("./");
-    char* tmpname = g_strconcat(dir, "__zefXXXXXX", nullptr);
-    g_free(dir);
-    char* bakname = g_strconcat(filename, "~", nullptr);
+    g_autofree char* dir =
+        slash ? g_strndup(filename, (gsize)(slash - filename + 1)) : g_strdup("./");
+    g_autofree char* bakname = g_strconcat(filename, "~", nullptr);
     char* why = nullptr;
-
-    // Created exclusively with a unique name.
-    int fd = g_mkstemp_full(tmpname, O_WRONLY | O_CLOEXEC, 0644);
-    int result = 0;
-    if (fd < 0) {
-        int failure = errno;
-        why =
-            g_strdup_printf("Couldn't open: '%s' for writing: %s.\n", tmpname, g_strerror(failure));
-        xmlFreeDoc(doc);
-    } else {
+    char* tmpname = nullptr;
+    const int fd = create_staged(dir, &tmpname, &why);
+    staged_file staged(tmpname);
+    bool ok = fd >= 0;
+    if (ok) {
         close(fd);
         xmlSetDocCompressMode(doc, 0);
-        int written = xml_save_file(tmpname, doc);
-        int write_error = errno;
-        xmlFreeDoc(doc);
-        if (written < 0) {
-            g_unlink(tmpname);
-            why = g_strdup_printf("Couldn't write: '%s': %s.\n", filename, g_strerror(write_error));
-        } else {
-            // The target is replaced in one rename; with backup it first moves to
-            // "name~" and comes back when the final rename fails.
-            bool have_target = g_file_test(filename, G_FILE_TEST_EXISTS);
-            bool backed_up = false;
-            bool ok = true;
-            if (backup && have_target) {
-                g_unlink(bakname);
-                if (rename_file(filename, bakname) == 0) {
-                    backed_up = true;
-                } else {
-                    ok = false;
-                    why = g_strdup_printf("Couldn't rename: '%s' to '%s': %s.\n", filename, bakname,
-                                          g_strerror(errno));
-                }
-            }
-            if (ok && rename_file(tmpname, filename) != 0) {
-                ok = false;
-                why = g_strdup_printf("Couldn't rename: '%s' to '%s': %s.\n", tmpname, filename,
-                                      g_strerror(errno));
-                if (backed_up) g_rename(bakname, filename);
-            }
-            if (!ok) g_unlink(tmpname);
-            result = ok ? 1 : 0;
-        }
+        ok = xml_save_file(staged.name, doc) >= 0;
+        if (!ok) why = g_strdup_printf("Couldn't write: '%s': %s.\n", filename, g_strerror(errno));
     }
-    g_free(tmpname);
-    g_free(bakname);
+    xmlFreeDoc(doc);
+    struct stat target;
+    if (ok && backup && lstat(filename, &target) == 0)
+        ok = keep_backup(filename, bakname, dir, &why);
+    if (ok && rename_file(staged.name, filename) != 0) {
+        ok = false;
+        why = g_strdup_printf("Couldn't rename: '%s' to '%s': %s.\n", staged.name, filename,
+                              g_strerror(errno));
+    }
+    staged.placed = ok;
+    ok = ok && flush_folder(dir, filename, &why);
     if (error)
         *error = why;
     else
         g_free(why);
-    return result;
+    return ok ? 1 : 0;
 }
 
 int diagram_file_save(diagram_data* data, const char* filename, int backup,

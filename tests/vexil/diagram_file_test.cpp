@@ -186,38 +186,47 @@ int failing_rename(const char* from, const char* to) {
     return g_rename(from, to);
 }
 
-TEST_F(DiagramFile, a_failed_rename_names_the_step_and_the_reason_and_keeps_the_old_scenario) {
+TEST_F(DiagramFile, a_failed_step_names_the_step_and_the_reason_and_keeps_the_old_scenario) {
     build_network();
     std::string a = tmp.path("a.zef");
-    const std::string reason = std::string(": ") + g_strerror(EACCES) + ".\n";
     const struct {
         const char* name;
         int backup;
-        const char* failing;
-        std::string from, to;  // of the rename the message names
+        const char* failing;  // renames refused by their target's end; none: a folder in the way
+        std::string starts, ends;  // the message (the temporary file's name ends in six random
+                                   // characters)
     } cases[] = {
-        {"final rename", 0, ".zef", tmp.path("__zef"), a},
-        {"final rename after the backup", 1, ".zef", tmp.path("__zef"), a},
-        {"backup rename", 1, "~", a, a + "~"},
+        {"final rename", 0, ".zef", "Couldn't rename: '" + tmp.path("__zef"),
+         "' to '" + a + "': " + g_strerror(EACCES) + ".\n"},
+        {"final rename after the backup", 1, ".zef", "Couldn't rename: '" + tmp.path("__zef"),
+         "' to '" + a + "': " + g_strerror(EACCES) + ".\n"},
+        {"backup in place of a folder", 1, nullptr,
+         "Couldn't remove: '" + a + "~': ", std::string(g_strerror(EISDIR)) + ".\n"},
     };
-    diagram_file_set_rename_function(failing_rename);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write_file(a, "previous scenario");
         g_unlink((a + "~").c_str());
-        failing_rename_suffix = c.failing;
+        if (c.failing) {
+            failing_rename_suffix = c.failing;
+            diagram_file_set_rename_function(failing_rename);
+        } else {
+            ASSERT_EQ(g_mkdir_with_parents((a + "~/kept").c_str(), 0700), 0);
+        }
         MessageCapture cap;
         EXPECT_EQ(diagram_file_save(data, a.c_str(), c.backup, sections), 0);
+        diagram_file_set_rename_function(nullptr);
         EXPECT_EQ(read_file(a), "previous scenario");
         EXPECT_EQ(count_temp_files(tmp.dir), 0);
         ASSERT_EQ(cap.messages.size(), 1u);
         const std::string& text = cap.messages[0].text;
-        // (The temporary file's name ends in six random characters.)
-        EXPECT_EQ(text.rfind("Couldn't rename: '" + c.from, 0), 0u) << text;
-        EXPECT_TRUE(g_str_has_suffix(text.c_str(), ("' to '" + c.to + "'" + reason).c_str()))
-            << text;
+        EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+        EXPECT_TRUE(g_str_has_suffix(text.c_str(), c.ends.c_str())) << text;
+        if (!c.failing) {
+            g_rmdir((a + "~/kept").c_str());
+            g_rmdir((a + "~").c_str());
+        }
     }
-    diagram_file_set_rename_function(nullptr);
 }
 
 TEST_F(DiagramFile, an_unwritable_folder_is_reported) {
