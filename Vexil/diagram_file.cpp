@@ -499,59 +499,81 @@ const guint64 TREE_CEILING = 160ull << 20;
 // Bytes of one node of the tree with its allocation, before its text.
 const guint64 NODE_BYTES = 160;
 
-// The file's bytes, read whole with a bound (also where the name is a
-// device or a pipe that has no size) and null-terminated; null when it
-// cannot be read or is refused, which is said.
+// What a name that is not a regular file stands for.
+const char* file_kind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+void say_too_large(const char* filename) {
+    message_error(
+        "Error loading diagram %s.\nIt is larger than a scenario file can be (more than %u MB); "
+        "the file was not opened.",
+        filename, (unsigned)(TREE_CEILING >> 20));
+}
+
+// The file's bytes, read whole with a bound and null-terminated; null when
+// it cannot be read or is refused, which is said. Anything but a regular
+// file is refused before a byte is read: opened without waiting (a named
+// pipe would wait for a writer for ever) and looked at through the
+// descriptor that is then read.
 gchar* read_bounded(const char* filename, gsize* size) {
-    FILE* f = fopen(filename, "rb");
-    if (!f) {
+    const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0) close(fd);
         message_error("Couldn't open: '%s' for reading.\n", filename);
         return nullptr;
     }
-    fclose(f);
-    if (g_file_test(filename, G_FILE_TEST_IS_DIR)) {
-        message_error("You must specify a file, not a directory.\n");
+    if (!S_ISREG(st.st_mode) || (guint64)st.st_size > TREE_CEILING) {
+        close(fd);
+        if (S_ISDIR(st.st_mode))
+            message_error("You must specify a file, not a directory.\n");
+        else if (!S_ISREG(st.st_mode))
+            message_error("Error loading diagram %s.\nIt is %s, not a file; it was not opened.",
+                          filename, file_kind(st.st_mode));
+        else
+            say_too_large(filename);
         return nullptr;
     }
-    gchar* bytes = nullptr;
+    // Read to the end, not to the size seen: a file that grows while it is
+    // read stops past the ceiling.
+    gsize capacity = (gsize)st.st_size + 1;
+    gchar* bytes = (gchar*)g_malloc(capacity + 1);
     *size = 0;
-    bool read_ok = false;
-    if (FILE* in = fopen(filename, "rb")) {
-        gsize capacity = 0;
-        for (;;) {
-            if (*size == capacity) {
-                capacity = capacity ? capacity * 2 : 64 * 1024;
-                if (capacity > TREE_CEILING + 1) capacity = TREE_CEILING + 1;
-                bytes = (gchar*)g_realloc(bytes, capacity + 1);
-            }
-            const size_t n = fread(bytes + *size, 1, capacity - *size, in);
-            *size += n;
-            if (n == 0 || *size > TREE_CEILING) break;
+    bool read_ok = true;
+    for (;;) {
+        if (*size == capacity) {
+            capacity = MIN(capacity * 2, (gsize)TREE_CEILING + 1);
+            bytes = (gchar*)g_realloc(bytes, capacity + 1);
         }
-        read_ok = !ferror(in);
-        fclose(in);
+        const ssize_t n = read(fd, bytes + *size, capacity - *size);
+        if (n < 0 && errno == EINTR) continue;
+        read_ok = n >= 0;
+        if (n <= 0) break;
+        *size += (gsize)n;
+        if (*size > TREE_CEILING) break;
     }
-    if (bytes) bytes[*size] = 0;
-    if (!read_ok) {
-        message_error("Couldn't open: '%s' for reading.\n", filename);
-        g_free(bytes);
-        return nullptr;
-    }
-    if (*size > TREE_CEILING) {
-        message_error(
-            "Error loading diagram %s.\nIt is larger than a scenario file can be (more than %u "
-            "MB); the file was not opened.",
-            filename, (unsigned)(TREE_CEILING >> 20));
+    close(fd);
+    bytes[*size] = 0;
+    if (!read_ok || *size > TREE_CEILING) {
+        if (!read_ok)
+            message_error("Couldn't open: '%s' for reading.\n", filename);
+        else
+            say_too_large(filename);
         g_free(bytes);
         return nullptr;
     }
     // Read as plain XML only: the parser would inflate a compressed file
     // without bound.
+    static const char xz_magic[] =
+        "\xfd"
+        "7zXZ";  // and its terminating zero
     const unsigned char* head = (const unsigned char*)bytes;
-    if ((*size >= 2 && head[0] == 0x1f && head[1] == 0x8b) || (*size >= 6 && memcmp(bytes,
-                                                                                    "\xfd"
-                                                                                    "7zXZ\0",
-                                                                                    6) == 0)) {
+    if ((*size >= 2 && head[0] == 0x1f && head[1] == 0x8b) ||
+        (*size >= sizeof xz_magic && memcmp(bytes, xz_magic, sizeof xz_magic) == 0)) {
         message_error(
             "Error loading diagram %s.\nIt is compressed; scenario files are read as plain XML "
             "only. Decompress it and open the result.",
@@ -571,6 +593,56 @@ gchar* read_bounded(const char* filename, gsize* size) {
 // size is refused before anything reads a value.
 const int ENTITY_EXPANSION_LIMIT = 4;
 
+// No element of a scenario has more than a handful of attributes, and the
+// parser checks each attribute of a tag against every one before it: a tag
+// of many thousand short attributes costs it minutes. Such a tag is
+// refused before the parser sees it, in the file and in an entity's text.
+const int ATTRIBUTE_LIMIT = 256;
+
+bool starts_with(const char* p, const char* end, const char* text) {
+    const size_t n = strlen(text);
+    return (size_t)(end - p) >= n && memcmp(p, text, n) == 0;
+}
+
+// Whether a tag of the text holds more than ATTRIBUTE_LIMIT attributes,
+// counted by their "=" outside quoted values. Comments, character data and
+// processing instructions hold no tags; the text of declarations is read
+// on, so that a tag inside an entity's value is counted too.
+bool has_crowded_tag(const char* text, size_t len) {
+    const char* end = text + len;
+    for (const char* p = text; p < end; p++) {
+        if (*p != '<') continue;
+        const char* rest = p + 1;
+        const char* close = starts_with(rest, end, "!--")        ? "-->"
+                            : starts_with(rest, end, "![CDATA[") ? "]]>"
+                            : starts_with(rest, end, "?")        ? "?>"
+                                                                 : nullptr;
+        if (close) {
+            const char* found =
+                (const char*)memmem(rest, (size_t)(end - rest), close, strlen(close));
+            p = found ? found : end;
+            continue;
+        }
+        const unsigned char first = rest < end ? (unsigned char)*rest : 0;
+        if (!(g_ascii_isalpha(first) || first == '_' || first == ':' || first >= 0x80)) continue;
+        int attributes = 0;
+        char quote = 0;
+        for (p = rest; p < end; p++) {
+            if (quote) {
+                if (*p == quote) quote = 0;
+            } else if (*p == '"' || *p == '\'') {
+                quote = *p;
+            } else if (*p == '=') {
+                if (++attributes > ATTRIBUTE_LIMIT) return true;
+            } else if (*p == '>' || *p == '<') {
+                break;
+            }
+        }
+        if (p < end && *p == '<') p--;  // the next tag begins here
+    }
+    return false;
+}
+
 struct tree_budget {
     guint64 used = 0;
     guint64 limit = 0;
@@ -583,6 +655,7 @@ struct tree_budget {
     guint64 expanded = 0;
     guint64 expansion_limit = 0;
     bool expands = false;
+    bool crowded = false;      // an entity's text holds a tag of too many attributes
     std::string parser_limit;  // the first of the parser's own limits the file exceeds
 };
 
@@ -627,7 +700,7 @@ guint64 entity_size(tree_budget* b, xmlEntityPtr ent, int depth) {
 bool spend(void* ctx, guint64 bytes) {
     xmlParserCtxtPtr ctxt = (xmlParserCtxtPtr)ctx;
     tree_budget* b = (tree_budget*)ctxt->_private;
-    if (b->exceeded || b->expands) return false;
+    if (b->exceeded || b->expands || b->crowded) return false;
     b->used += bytes;
     if (b->used <= b->limit) return true;
     b->exceeded = true;
@@ -712,8 +785,14 @@ void budget_instruction(void* ctx, const xmlChar* target, const xmlChar* data) {
 
 void budget_entity(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
                    const xmlChar* systemId, xmlChar* content) {
-    if (spend(ctx, NODE_BYTES + (content ? strlen((const char*)content) : 0)))
-        xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+    const size_t length = content ? strlen((const char*)content) : 0;
+    if (!spend(ctx, NODE_BYTES + length)) return;
+    if (has_crowded_tag((const char*)content, length)) {
+        ((tree_budget*)((xmlParserCtxtPtr)ctx)->_private)->crowded = true;
+        xmlStopParser((xmlParserCtxtPtr)ctx);
+        return;
+    }
+    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
 }
 
 // What the file exceeds when the parser refused it for one of its own
@@ -745,6 +824,13 @@ void parser_error(void* ctx, xmlErrorPtr e) {
 // The file's tree, parsed within the bounds; null when refused, which is said.
 xmlDocPtr parse_bounded(const gchar* bytes, gsize size, const char* filename) {
     if (size > (gsize)INT_MAX) size = (gsize)INT_MAX;  // beyond the ceiling anyway
+    char crowded[100];
+    g_snprintf(crowded, sizeof crowded, "a tag in it has more than %d attributes", ATTRIBUTE_LIMIT);
+    if (has_crowded_tag(bytes, size)) {
+        message_error("Error loading diagram %s.\nIt exceeds what a scenario file may hold: %s.",
+                      filename, crowded);
+        return nullptr;
+    }
     tree_budget budget;
     budget.limit = MIN((guint64)size * TREE_MULTIPLE, TREE_CEILING);
     budget.expansion_limit = (guint64)size * ENTITY_EXPANSION_LIMIT;
@@ -784,9 +870,9 @@ xmlDocPtr parse_bounded(const gchar* bytes, gsize size, const char* filename) {
                    "opened.",
                    ENTITY_EXPANSION_LIMIT);
         refused = text;
-    } else if (!budget.parser_limit.empty()) {
+    } else if (budget.crowded || !budget.parser_limit.empty()) {
         g_snprintf(text, sizeof text, "It exceeds what a scenario file may hold: %s.",
-                   budget.parser_limit.c_str());
+                   budget.crowded ? crowded : budget.parser_limit.c_str());
         refused = text;
     }
     if (refused) {

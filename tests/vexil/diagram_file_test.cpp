@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -585,11 +586,13 @@ long peak_allowed(long loader_kb) {
 // Files built to exhaust the loader, however they are packed: compressed
 // (the parser would inflate it without bound), a tree many times the file
 // (one-byte entity references, each a node; plain elements past the
-// ceiling), past the parser's own limits (nesting, a text of 10 MB), a
-// device that never ends. Each is
-// refused with one message that says what the file is or exceeds, and the
-// refusal stays small: the load runs in a child whose peak resident size is
-// read back.
+// ceiling), past the parser's own limits (nesting, a text of 10 MB), a tag
+// of many attributes (which costs the parser time that grows with their
+// square), a file past the ceiling, a device that never ends, a named pipe
+// that no one writes. Each is refused with one message that says what the
+// file is or exceeds, and the refusal stays small: the load runs in a child
+// whose peak resident size is read back (and which an alarm ends should the
+// load wait).
 TEST_F(DiagramFile, hostile_files_are_refused_within_bounded_memory) {
     const std::string head =
         "<?xml version=\"1.0\"?>\n<zef:diagram xmlns:zef=\"urn:x\"><zef:diagramdata><attribute "
@@ -602,9 +605,15 @@ TEST_F(DiagramFile, hostile_files_are_refused_within_bounded_memory) {
         while (out.size() < bytes) out += piece;
         return out;
     };
+    const auto crowded = [](int attributes, const char* quote, const char* open,
+                            const char* close) {
+        std::string tag = open + std::string("pad");
+        for (int i = 0; i < attributes; i++) tag += " a" + std::to_string(i) + "=" + quote + quote;
+        return tag + "/" + close;
+    };
     struct Case {
         const char* name;
-        std::function<std::string()> content;  // made when its case runs; none: /dev/zero
+        std::function<std::string()> content;  // made when its case runs
         bool gzip;
         std::string says;  // after "Error loading diagram FILE.\n"
         long peak_kb;
@@ -649,14 +658,42 @@ TEST_F(DiagramFile, hostile_files_are_refused_within_bounded_memory) {
          "It exceeds what a scenario file may hold: a text or attribute value in it is longer "
          "than 10000000 bytes.",
          80L * 1024},
-        {"a device without end", nullptr, false,
+        // The largest of the three files that took 27 s, 117 s and more than
+        // 300 s to parse (553 kB, 1.1 MB, 9.5 MB).
+        {"one tag of 1.1 million attributes",
+         [&] { return head + crowded(1100000, "\"", "<", ">") + tail; }, false,
+         "It exceeds what a scenario file may hold: a tag in it has more than 256 attributes.",
+         80L * 1024},
+        // The tag made of character references inside an entity's value.
+        {"one tag of 100,000 attributes in an entity",
+         [&] {
+             return "<?xml version=\"1.0\"?>\n<!DOCTYPE zef:diagram [<!ENTITY e \"" +
+                    crowded(100000, "'", "&#60;", "&#62;") + "\">]>\n" + head.substr(22) +
+                    "<pad>&e;</pad>" + tail;
+         },
+         false,
+         "It exceeds what a scenario file may hold: a tag in it has more than 256 attributes.",
+         40L * 1024},
+        {"past the ceiling", nullptr, false,
          "It is larger than a scenario file can be (more than 160 MB); the file was not opened.",
-         300L * 1024},
+         40L * 1024},
+        {"a device without end", nullptr, false, "It is a device, not a file; it was not opened.",
+         40L * 1024},
+        {"a named pipe", nullptr, false, "It is a named pipe, not a file; it was not opened.",
+         40L * 1024},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string f = c.content ? tmp.path("hostile.zef") : "/dev/zero";
-        if (c.content && c.gzip) {
+        const std::string name = c.name;
+        const std::string f =
+            name == "a device without end" ? "/dev/zero" : tmp.path("hostile.zef");
+        if (f != "/dev/zero") g_unlink(f.c_str());
+        if (name == "past the ceiling") {
+            write_file(f, head);
+            ASSERT_EQ(truncate(f.c_str(), (160 << 20) + 1), 0);  // sparse: no disk used
+        } else if (name == "a named pipe") {
+            ASSERT_EQ(mkfifo(f.c_str(), 0600), 0);
+        } else if (c.content && c.gzip) {
             const std::string plain = tmp.path("hostile.xml");
             write_file(plain, c.content());
             ASSERT_EQ(system(("gzip -c '" + plain + "' > '" + f + "'").c_str()), 0);
@@ -667,6 +704,7 @@ TEST_F(DiagramFile, hostile_files_are_refused_within_bounded_memory) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            alarm(60);
             std::vector<std::string> texts;
             message_set_sink([](message_icon, const char* text,
                                 void* all) { ((std::vector<std::string>*)all)->push_back(text); },
@@ -685,6 +723,37 @@ TEST_F(DiagramFile, hostile_files_are_refused_within_bounded_memory) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_LT(usage.ru_maxrss, peak_allowed(c.peak_kb)) << "kB at the peak";
+    }
+}
+
+// The attribute rule's bound: a tag of 256 attributes is read, one of 257
+// refused, whatever its quotes and spaces.
+TEST_F(DiagramFile, a_tag_of_more_than_256_attributes_is_refused) {
+    const std::string f = tmp.path("attributes.zef");
+    for (const int attributes : {256, 257}) {
+        SCOPED_TRACE(attributes);
+        std::string tag = "<zef:pad";
+        for (int i = 0; i < attributes; i++)
+            tag +=
+                i % 2 ? " a" + std::to_string(i) + " = '>'" : "\ta" + std::to_string(i) + "=\"\"";
+        // (A short tag of many attributes is a large tree for its bytes: the
+        // comment keeps the file within the tree's bound.)
+        write_file(f, "<zef:diagram xmlns:zef=\"urn:x\"><zef:layer name=\"L\" visible=\"true\"/>" +
+                          tag + "/><!--" + std::string(20000, ' ') + "--></zef:diagram>");
+        MessageCapture cap;
+        diagram_data* d = diagram_data_create();
+        const int result = diagram_file_load(f.c_str(), d, nullptr);
+        diagram_data_free(d);
+        if (attributes == 256) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(cap.texts(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(cap.texts(), std::vector<std::string>{
+                                       "Error loading diagram " + f +
+                                       ".\nIt exceeds what a scenario file may hold: a tag in it "
+                                       "has more than 256 attributes."});
+        }
     }
 }
 
