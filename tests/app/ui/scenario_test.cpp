@@ -23,6 +23,12 @@
 #include <glib/gstdio.h>
 #include <memory>
 #include <vector>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <thread>
+#include <chrono>
+#include <atomic>
 
 #include "fluid_dlgs.h"
 #include "vexil/connpoint_line.h"
@@ -999,6 +1005,45 @@ TEST_F(Program, SavePromptOfTheLastScenarioWindow) {
     // The first junction and the connection; the discarded junction is gone.
     ASSERT_NE(s.app->OpenDocumentFile(path), nullptr);
     EXPECT_EQ(g_list_length(s.Diagram()->active_layer->objects), 2u);
+}
+
+// A named pipe under a scenario's name, chosen with File > Open and given
+// at the start: refused at once, with one message that says what it is.
+// Were the open to wait for a writer, one would come after 20 s, and the
+// empty read would be said otherwise.
+TEST_F(Program, ANamedPipeUnderAScenarioSNameIsRefusedWithoutWaiting) {
+    const QString fifo = Path("pipe.zef");
+    const QByteArray name = QFile::encodeName(fifo);
+    ASSERT_EQ(mkfifo(name.constData(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    const QStringList refused{"Error loading diagram " + fifo +
+                              ".\nIt is a named pipe, not a file; it was not opened."};
+    AfxSetFileNameHandler([fifo](bool, QString& p, const QString&) {
+        p = fifo;
+        return true;
+    });
+    boxes.Clear();
+    const int windows = s.Children();
+    s.Main()->ExecuteCommand(ID_FILE_OPEN);
+    AfxSetFileNameHandler({});
+    EXPECT_EQ(boxes.Texts(), refused);
+    EXPECT_EQ(s.Children(), windows);
+    s.app->ExitInstance();
+
+    // The start, as from a file manager: the program does not start with a
+    // file it cannot open.
+    boxes.Clear();
+    ScenarioScript again;
+    EXPECT_FALSE(again.Start({fifo}));
+    done = true;
+    writer.join();
+    EXPECT_EQ(boxes.Texts(), refused);
 }
 
 // The final rename of a save (onto the scenario's own name) refused.
