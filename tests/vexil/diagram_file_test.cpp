@@ -459,6 +459,33 @@ TEST_F(DiagramFile, damaged_files_give_their_messages_and_never_crash) {
     }
 }
 
+// Damaged points and rectangles of many objects are repairs of the one
+// message of the load, each listed with what was put in its place, and
+// nothing goes to the log (which had two lines for each such object).
+TEST_F(DiagramFile, damaged_points_are_listed_repairs_not_log_lines) {
+    const auto box = [](int id, const char* corner, const char* bounds) {
+        return "<object type=\"TestBox\" version=\"1\" id=\"O" + std::to_string(id) +
+               "\"><attribute name=\"obj_bb\"><rectangle val=\"" + bounds +
+               "\"/></attribute><attribute name=\"elem_corner\"><point val=\"" + corner +
+               "\"/></attribute></object>";
+    };
+    const std::string f = tmp.path("points.zef");
+    write_file(
+        f, scenario(box(0, "5", "0,0;1,1") + box(1, "1e12,3", "0,0;1,1") + box(2, "2,inf", "1,2")));
+    LogCapture logs;
+    MessageCapture cap;
+    diagram_data* d = diagram_data_create();
+    EXPECT_EQ(diagram_file_load(f.c_str(), d, sections), 1);
+    diagram_data_free(d);
+    EXPECT_EQ(logs.lines, std::vector<std::string>{});
+    EXPECT_EQ(cap.texts(),
+              std::vector<std::string>{"Warning:\nValues that could not be read were replaced:\n"
+                                       "TestBox (O0): elem_corner point \"5\" -> 5,0\n"
+                                       "TestBox (O1): elem_corner point \"1e12,3\" -> 0,3\n"
+                                       "TestBox (O2): obj_bb rectangle \"1,2\" -> 1,2;0,0\n"
+                                       "TestBox (O2): elem_corner point \"2,inf\" -> 2,0"});
+}
+
 // A file whose internal entities stand for far more than the file itself (a
 // 100 kB entity used 10,000 times: a gigabyte of text from 130 kB) is refused
 // with one message, and the refusal costs little memory: the load runs in a
