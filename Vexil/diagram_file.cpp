@@ -643,6 +643,10 @@ bool has_crowded_tag(const char* text, size_t len) {
     return false;
 }
 
+// What a file is told whose entities the parser or the count below will
+// not follow.
+const char ENTITIES_TOO_DEEP[] = "its entities refer to one another too deeply, or in a loop";
+
 struct tree_budget {
     guint64 used = 0;
     guint64 limit = 0;
@@ -655,6 +659,7 @@ struct tree_budget {
     guint64 expanded = 0;
     guint64 expansion_limit = 0;
     bool expands = false;
+    bool nested = false;       // an entity refers to others more than 40 deep, or in a loop
     bool crowded = false;      // an entity's text holds a tag of too many attributes
     std::string parser_limit;  // the first of the parser's own limits the file exceeds
 };
@@ -686,7 +691,10 @@ guint64 text_size(tree_budget* b, const xmlChar* text, int depth) {
 
 guint64 entity_size(tree_budget* b, xmlEntityPtr ent, int depth) {
     if (ent->etype == XML_INTERNAL_PREDEFINED_ENTITY) return 1;
-    if (depth > 40) return b->expansion_limit + 1;  // nested beyond reason, or a loop
+    if (depth > 40) {  // nested beyond reason, or a loop
+        b->nested = true;
+        return b->expansion_limit + 1;
+    }
     gpointer known = g_hash_table_lookup(b->entity_sizes, ent);
     if (known) return *(guint64*)known - 1;
     guint64 size = text_size(b, ent->content, depth);
@@ -803,6 +811,8 @@ std::string parser_limit(const xmlError* e) {
     if (strstr(m, "Excessive depth")) {
         g_snprintf(text, sizeof text, "its elements are nested deeper than %u levels",
                    xmlParserMaxDepth);
+    } else if (e && e->code == XML_ERR_ENTITY_LOOP) {
+        g_snprintf(text, sizeof text, "%s", ENTITIES_TOO_DEEP);
     } else if (e && e->code == XML_ERR_NAME_TOO_LONG) {
         g_snprintf(text, sizeof text, "a name in it is longer than %d bytes", XML_MAX_NAME_LENGTH);
     } else if (strstr(m, "too long") || strstr(m, "Huge input") || strstr(m, "huge")) {
@@ -863,6 +873,10 @@ xmlDocPtr parse_bounded(const gchar* bytes, gsize size, const char* filename) {
                    "Reading it would take more than %u times its size in memory (at most %u MB); "
                    "the file was not opened.",
                    (unsigned)TREE_MULTIPLE, (unsigned)(TREE_CEILING >> 20));
+        refused = text;
+    } else if (budget.expands && budget.nested) {
+        g_snprintf(text, sizeof text, "It exceeds what a scenario file may hold: %s.",
+                   ENTITIES_TOO_DEEP);
         refused = text;
     } else if (budget.expands) {
         g_snprintf(text, sizeof text,

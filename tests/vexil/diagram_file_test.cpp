@@ -295,6 +295,26 @@ struct DamagedCase {
 TEST_F(DiagramFile, damaged_files_give_their_messages_and_never_crash) {
     std::string f = tmp.path("d.zef");
     const std::string unknown = "<object type=\"Nonesuch\" version=\"1\" id=\"O9\"/>";
+    // Entities e1 .. eN, each standing for the one before (e1 for e0 when it
+    // loops), the last used in an attribute value or in an element.
+    const auto chained = [](int n, bool loop, bool in_value) {
+        std::string decl =
+            loop ? "<!ENTITY e0 \"&e" + std::to_string(n) + ";\">" : "<!ENTITY e0 \"1\">";
+        for (int i = 1; i <= n; i++)
+            decl += "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i - 1) + ";\">";
+        const std::string use = "&e" + std::to_string(n) + ";";
+        return "<?xml version=\"1.0\"?>\n<!DOCTYPE zef:diagram [" + decl +
+               "]>\n<zef:diagram xmlns:zef=\"urn:x\"><zef:diagramdata><attribute "
+               "name=\"scaling\"><real val=\"" +
+               (in_value ? use : "1") +
+               "\"/></attribute></zef:diagramdata><zef:layer name=\"L\" "
+               "visible=\"true\"/><zef:pad>" +
+               (in_value ? "" : use) + "</zef:pad></zef:diagram>";
+    };
+    const std::string too_deep =
+        "Error loading diagram " + f +
+        ".\nIt exceeds what a scenario file may hold: its entities refer to one another too "
+        "deeply, or in a loop.";
     std::vector<DamagedCase> cases = {
         {"not_xml",
          "this is not xml <",
@@ -435,6 +455,10 @@ TEST_F(DiagramFile, damaged_files_give_their_messages_and_never_crash) {
          1,
          {},
          1},
+        {"entities_five_deep", chained(5, false, true), 1, {}, 0},
+        {"entities_40_deep_in_a_value", chained(40, false, true), 0, {too_deep}, -1},
+        {"entities_40_deep_in_an_element", chained(40, false, false), 0, {too_deep}, -1},
+        {"entities_in_a_loop", chained(3, true, false), 0, {too_deep}, -1},
         {"external_entity",
          "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" +
              scenario("<object type=\"TestBox\" id=\"O0\"><attribute "
