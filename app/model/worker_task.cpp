@@ -7,6 +7,10 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -148,6 +152,10 @@ void CTaskRunner::ThreadProc() {
             m_task->Execute(this, &m_cancel);
         } catch (const ValidationError& e) {
             Fail(e);
+        } catch (const std::bad_alloc&) {
+            Fail(TextError(QString::fromLocal8Bit(std::strerror(ENOMEM))));
+        } catch (const std::exception& e) {
+            Fail(TextError(QString::fromLocal8Bit(e.what())));
         } catch (...) {
             Fail({IDS_UNKNOWN_ERROR, 0});
         }

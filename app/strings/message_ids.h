@@ -177,3 +177,6 @@ enum : int {
     IDS_SINK_TOO_MANY = 16361,         // %1 the most pipelines kept
     IDS_SINK_NAMES_TOO_LARGE = 16362,  // %1 the most megabytes of names kept
 };
+
+// A save whose write failed without a word of its own: %1 the file, %2 why.
+enum : int { IDS_SAVE_FAILED = 16363 };

@@ -177,6 +177,7 @@ const StringEntry kStrings[] = {
     {16362,
      "The names of the pipelines not yet drawn hold %1 MB, the most the program keeps; this one "
      "was not added."},
+    {16363, "Couldn't save: '%1': %2"},
     // A run that failed on a pressure beyond the fluid's tables.
     {16290,
      "The flow of inlet \"%1\" (%2) needs a pressure beyond what the fluid description covers. "

@@ -22,6 +22,7 @@
 #include <functional>
 #include <glib/gstdio.h>
 #include <memory>
+#include <new>
 #include <vector>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -1071,10 +1072,9 @@ TEST_F(Program, AFailedSaveNamesTheStepAndTheReasonAndKeepsTheScenario) {
     s.Main()->ExecuteCommand(ID_FILE_SAVE);
     diagram_file_set_rename_function(nullptr);
 
-    // The library's box with the step and the reason, then the framework's.
-    ASSERT_EQ(boxes.Boxes().size(), 2u) << boxes.Texts().join(" | ").toStdString();
+    // The library's box with the step and the reason, and no other.
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.Texts().join(" | ").toStdString();
     EXPECT_EQ(boxes.Boxes()[0].icon, unsigned(MB_ICONERROR));
-    EXPECT_EQ(boxes.Texts()[1], AfxLoadString(AFX_IDP_FAILED_TO_SAVE_DOC));
     const QRegularExpression expected(
         "^Couldn't rename: '" + QRegularExpression::escape(dir.path()) + "/__zef\\w{6}' to '" +
         QRegularExpression::escape(path) +
@@ -1083,7 +1083,36 @@ TEST_F(Program, AFailedSaveNamesTheStepAndTheReasonAndKeepsTheScenario) {
         << boxes.Texts().join(" | ").toStdString();
     EXPECT_EQ(contents(), saved);
     EXPECT_TRUE(s.Doc()->IsModified());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"kept.zef"}));
+    // The backup, kept before the rename, is the version still in place.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"kept.zef", "kept.zef~"}));
+}
+
+// The write of a save that ends in a failure of its own (here the memory
+// running out as the new file is put in place) is said in one message with
+// that failure; the scenario and its folder are as they were.
+int renameOutOfMemory(const char*, const char*) { throw std::bad_alloc(); }
+
+TEST_F(Program, ASaveWhoseWriteFailsSaysWhyInOneMessage) {
+    const QString path = Path("kept.zef");
+    s.Add(ID_TOOL_JUNCTION, {1, 1});
+    SaveAs(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    s.Add(ID_TOOL_JUNCTION, {4, 1});
+    boxes.Clear();
+    diagram_file_set_rename_function(renameOutOfMemory);
+    s.Main()->ExecuteCommand(ID_FILE_SAVE);
+    diagram_file_set_rename_function(nullptr);
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.Texts().join(" | ").toStdString();
+    EXPECT_EQ(boxes.Boxes()[0].icon, unsigned(MB_ICONERROR));
+    EXPECT_EQ(boxes.Texts()[0],
+              "Couldn't save: '" + path + "': " + QString::fromLocal8Bit(std::strerror(ENOMEM)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), saved);
+    EXPECT_TRUE(s.Doc()->IsModified());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"kept.zef", "kept.zef~"}));
 }
 
 TEST_F(Program, VerifyLayoutReportsTheFirstProblem) {
