@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <new>
 
 namespace {
@@ -153,9 +152,8 @@ void CTaskRunner::ThreadProc() {
         } catch (const ValidationError& e) {
             Fail(e);
         } catch (const std::bad_alloc&) {
+            // The system's reason; other exceptions' texts are not for the user.
             Fail(TextError(QString::fromLocal8Bit(std::strerror(ENOMEM))));
-        } catch (const std::exception& e) {
-            Fail(TextError(QString::fromLocal8Bit(e.what())));
         } catch (...) {
             Fail({IDS_UNKNOWN_ERROR, 0});
         }
