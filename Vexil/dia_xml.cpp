@@ -32,8 +32,20 @@ xmlNodePtr new_child(xmlNodePtr parent, const char* name, const char* content = 
 
 bool is_element(xmlNodePtr node) { return node && node->type == XML_ELEMENT_NODE; }
 
+// A real as the fewest digits, six or more, that read back to the value
+// (older files hold six, which still read), so a file reopened runs on the
+// values that were run before it was saved. A value that is exactly a
+// single-precision number, as the library's are, takes the digits that read
+// back to that number: 7.2, not 7.1999998092651367.
 void format_real(char* buf, size_t len, double value) {
-    g_ascii_formatd(buf, (int)len, "%g", value);
+    const bool single = std::fabs(value) <= (double)FLT_MAX && (double)(float)value == value;
+    for (int digits = 6; digits <= 17; digits++) {
+        char format[8];
+        g_snprintf(format, sizeof format, "%%.%dg", digits);
+        g_ascii_formatd(buf, (int)len, format, value);
+        const double back = g_ascii_strtod(buf, nullptr);
+        if (single ? (float)back == (float)value : back == value) return;
+    }
 }
 
 }  // namespace
