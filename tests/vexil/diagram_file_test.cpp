@@ -622,6 +622,61 @@ TEST_F(DiagramFile, the_entity_bound_is_four_times_the_file_to_the_byte) {
     }
 }
 
+// The tree's bound at its edge: 32 bytes of tree for each byte of file, a
+// node 160 bytes and each text its length, counted by hand for the file
+// below (N empty elements, a text of T bytes, P blanks before the root):
+//   the root and its namespace                2 x 160                = 320
+//   the layer and its two attributes          160 + (320 + 1) + (320 + 4) = 805
+//   the N elements                            160 N
+//   t, its attribute "a&e;b" (a text, the reference, the text after it)
+//                                             160 + 160 + (160 + 5) + 2 x 160 = 805
+//   t's text                                  160 + T
+//   the entity's declaration                  160 + 1
+//   in all                                    2251 + 160 N + T
+// With N = 120 and T = 21 that is 21,472 bytes, 32 times the file's 671: read.
+// A blank moved from before the root into the text keeps the file's size and
+// adds a byte to the tree: refused.
+TEST_F(DiagramFile, the_tree_bound_is_32_times_the_file_to_the_byte) {
+    const auto content = [](int text, int blanks) {
+        return "<?xml version=\"1.0\"?>\n<!DOCTYPE zef:diagram [<!ENTITY e \"E\">]>\n" +
+               std::string(blanks, ' ') +
+               "<zef:diagram xmlns:zef=\"urn:x\"><zef:layer name=\"L\" visible=\"true\"/>" +
+               [] {
+                   std::string empty;
+                   for (int i = 0; i < 120; i++) empty += "<a/>";
+                   return empty;
+               }() +
+               "<zef:t v=\"a&e;b\">" + std::string(text, 'x') + "</zef:t></zef:diagram>";
+    };
+    const struct {
+        const char* name;
+        int text, blanks, result;
+    } cases[] = {
+        {"at the bound", 21, 1, 1},
+        {"a byte of text more", 22, 0, 0},
+    };
+    const std::string f = tmp.path("tree.zef");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = content(c.text, c.blanks);
+        ASSERT_EQ(text.size(), 671u);
+        write_file(f, text);
+        MessageCapture cap;
+        diagram_data* d = diagram_data_create();
+        EXPECT_EQ(diagram_file_load(f.c_str(), d, nullptr), c.result);
+        diagram_data_free(d);
+        if (c.result == 1) {
+            EXPECT_EQ(cap.texts(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(cap.texts(),
+                      std::vector<std::string>{"Error loading diagram " + f +
+                                               ".\nReading it would take more than 32 times its "
+                                               "size in memory (at most 160 MB); the file was not "
+                                               "opened."});
+        }
+    }
+}
+
 // The peak a hostile file may cost the loader's process. Under
 // AddressSanitizer the process also carries the shadow of what it touches
 // and a quarantine of freed blocks (256 MB by default), so the bound grows by
