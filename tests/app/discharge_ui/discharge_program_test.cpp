@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -41,6 +42,7 @@
 #include <cstring>
 #include <tuple>
 #include <map>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -228,7 +230,9 @@ TEST(ProgressDialog, failures_are_shown_once_and_end_with_cancel) {
          "Unspecified error from RELEASE module"},
         {"text", [] { throw TextError(QStringLiteral("PRESSURE TOO HIGH.")); },
          "PRESSURE TOO HIGH."},
-        {"other exception", [] { throw std::bad_alloc(); }, "Unknown error"},
+        {"other exception", [] { throw std::runtime_error("not shown"); }, "Unknown error"},
+        {"out of memory", [] { throw std::bad_alloc(); },
+         QString::fromLocal8Bit(std::strerror(ENOMEM))},
     };
     for (const Case& c : cases) {
         ScriptTask task;
