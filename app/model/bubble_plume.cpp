@@ -30,6 +30,14 @@ constexpr double kGravityOverPi = 3.121553645344271;
 constexpr double kFrontDelay = 1.333;
 constexpr double kTiny = 1e-7;
 
+// The result file writes the cumulative leaked mass to five significant
+// digits, so the mass between two of its rows is known only to a unit of the
+// fifth digit: up to 1e-4 of the mass released so far. Late in a release a row
+// adds a few kilograms to tens of tonnes, about that unit, and a rate formed
+// from it is mostly rounding. A group carries at least 1e-3 of the mass
+// released by its end, which the file gives within a tenth.
+constexpr double kResolvedShare = 1e-3;
+
 // The plume equations start from the pure plume of a point source, where the
 // gas has not yet expanded: c1 = 0.6 z, c2 = k z^(-1/3), c3 = 0.75 z^(4/3) / k
 // with k^3 = 1 / 0.48. At this height the expansion changes the flux by 1e-8.
@@ -146,6 +154,50 @@ bool MakePlumeSample(const PlumeState& state, double t, double q, double m, Plum
     return true;
 }
 
+std::vector<ReleaseGroup> GroupReleaseRows(const std::vector<ReleaseSample>& rows) {
+    // Rows after the last one that adds mass release nothing.
+    size_t end = rows.size();
+    while (end > 0 && !(rows[end - 1].MASSLK > (end > 1 ? rows[end - 2].MASSLK : 0.0f))) --end;
+    std::vector<ReleaseGroup> groups;
+    ReleaseGroup open{};
+    double prevTime = 0.0, prevRate = 0.0, prevMass = 0.0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ReleaseSample& r = rows[i];
+        const double q = 0.5 * (prevRate + r.QGLEAK), dt = r.Time - prevTime;
+        if (q < -kTiny) throw ValidationError{NearFieldMsg::NegativeVolumeRate, 0};
+        if (r.MASSLK - prevMass < -kTiny) throw ValidationError{NearFieldMsg::NegativeMass, 0};
+        if (i < end) {
+            open.volume += q * dt;
+            if (prevRate > 0.0 || r.QGLEAK > 0.0) open.flowing += dt;
+            open.end = r.Time;
+            open.mass = r.MASSLK - (groups.empty() ? 0.0 : groups.back().massAtEnd);
+            open.massAtEnd = r.MASSLK;
+            if (open.mass >= kResolvedShare * r.MASSLK && open.mass >= kTiny) {
+                groups.push_back(open);
+                open = ReleaseGroup{};
+                open.start = r.Time;
+            }
+        }
+        prevTime = r.Time;
+        prevRate = r.QGLEAK;
+        prevMass = r.MASSLK;
+    }
+    // What the last rows add short of a resolved mass goes with the group before.
+    if (open.mass > 0.0) {
+        if (groups.empty()) {
+            groups.push_back(open);
+        } else {
+            ReleaseGroup& last = groups.back();
+            last.volume += open.volume;
+            last.flowing += open.flowing;
+            last.end = open.end;
+            last.mass += open.mass;
+            last.massAtEnd = open.massAtEnd;
+        }
+    }
+    return groups;
+}
+
 CBubblePlume::CBubblePlume() { m_setup.snapshot_count = 4; }
 
 void CBubblePlume::AppendReleaseRow(float time, float masslk, float qgleak) {
@@ -256,23 +308,22 @@ int CBubblePlume::Compute() {
     if (!(m_depth > 0.0f)) throw ValidationError{NearFieldMsg::NotSubsurface, 0};
     const PlumeState state = PlumeState::Build(m_depth);
 
-    // Each interval between two kept rows releases its mass at the mean time and
-    // mean gas rate of its ends (the leak opens at time 0 with nothing released).
-    const size_t n = m_samples.size();
+    // The rows of the result file, taken in groups that each carry a mass the
+    // file resolves (below), release each group's mass at the middle of its span
+    // and at the gas volume rate it released while gas flowed: its volume over
+    // the time in which the leak carried gas (the leak opens at time 0 with
+    // nothing released). A row on its own is a group wherever its mass is
+    // resolved, and then gives the mean time and mean rate of its two ends.
+    const std::vector<ReleaseGroup> groups = GroupReleaseRows(m_samples);
+    const size_t n = groups.size();
     std::vector<PlumeSample> plume;
     plume.reserve(n);
-    double prevTime = 0.0, prevRate = 0.0, prevMass = 0.0;
     for (size_t i = 0; i < n; ++i) {
         if (ReportProgress(static_cast<int>(80 * i / n))) return NearFieldCancelled;
-        const ReleaseSample& r = m_samples[i];
-        const double t = 0.5 * (prevTime + r.Time);
-        const double q = 0.5 * (prevRate + r.QGLEAK);
-        const double m = static_cast<double>(r.MASSLK) - prevMass;
+        const ReleaseGroup& g = groups[i];
+        const double q = g.flowing > 0.0 ? g.volume / g.flowing : 0.0;
         PlumeSample p{};
-        if (MakePlumeSample(state, t, q, m, p)) plume.push_back(p);
-        prevTime = r.Time;
-        prevRate = r.QGLEAK;
-        prevMass = r.MASSLK;
+        if (MakePlumeSample(state, 0.5 * (g.start + g.end), q, g.mass, p)) plume.push_back(p);
     }
 
     // Gas released earlier cannot reach the surface after gas released later:

@@ -299,6 +299,47 @@ TEST_F(PlumeRun, rows_before_the_leak_opened_are_skipped_and_increments_kept) {
     EXPECT_EQ(s[2].QGLEAK, 1.0f);
 }
 
+// The result file gives the cumulative mass to five significant digits (here
+// 1001 to 1003 kg: to the kilogram), so rows that add less than a thousandth of
+// it go together until they carry that much. Worked by hand: the first row
+// (1000 kg) is a group of its own, 0-10 s, 5 m3 (the mean of 0 and 1 m3/s over
+// 10 s) over 10 s of flow. The next four rows add 2 kg over 10-50 s: 7.5 + 2.5
+// + 0 + 2.5 = 12.5 m3, gas flowing in three of the four intervals (30 s; the
+// leak held shut over 30-40 s). The row at 60 s adds 1 kg, short of 1.003, and
+// goes with the group before: 17.5 m3 over 40 s, 3 kg. The row at 70 s adds
+// nothing and is left out.
+TEST(PlumeRows, rows_adding_less_than_the_file_resolves_are_taken_together) {
+    const std::vector<ReleaseSample> rows = {
+        {10, 1000, 1.0f, 0}, {20, 1001, 0.5f, 0}, {30, 1001, 0, 0}, {40, 1001, 0, 0},
+        {50, 1002, 0.5f, 0}, {60, 1003, 0.5f, 0}, {70, 1003, 0, 0}};
+    const std::vector<ReleaseGroup> groups = GroupReleaseRows(rows);
+    ASSERT_EQ(groups.size(), 2u);
+    const double expected[2][5] = {{0, 10, 5.0, 10, 1000}, {10, 60, 17.5, 40, 3}};
+    for (size_t g = 0; g < 2; ++g) {
+        SCOPED_TRACE(g);
+        const ReleaseGroup& r = groups[g];
+        const double got[5] = {r.start, r.end, r.volume, r.flowing, r.mass};
+        for (int k = 0; k < 5; ++k) EXPECT_NEAR(got[k], expected[g][k], 1e-9) << k;
+    }
+
+    // A row with a negative rate or a falling mass is refused wherever it lies.
+    struct Refused {
+        ReleaseSample row;
+        unsigned id;
+    };
+    for (const Refused& r :
+         {Refused{{80, 1003, -1.0f, 0}, 16193u}, Refused{{80, 1002, 0, 0}, 16189u}}) {
+        std::vector<ReleaseSample> bad = rows;
+        bad.push_back(r.row);
+        try {
+            GroupReleaseRows(bad);
+            ADD_FAILURE() << "no throw for id " << r.id;
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.id, r.id);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
