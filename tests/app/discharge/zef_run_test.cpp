@@ -378,15 +378,15 @@ TEST(ZefRunDamaged, files_load_with_a_warning_and_report_clean_numbers) {
          false,
          {"FlowInlet \"Wellhead\": the inlet's closing time (closingtime) could not be read",
           "object: FlowInlet \"Wellhead\""}},
-        // Every real of the example written as an int: 57 values, one warning.
+        // Every real of the example written as an int: 58 values, one warning.
         {"reals_as_ints.zef",
          "oil_line.zef",
          false,
          {"Values that could not be read were replaced:",
           "Pipeline \"Oil line\" (O2): length int \"8000\" -> 8000",
           "FlowInlet \"Wellhead\" (O0): flowrate int \"500000\" -> 500000",
-          // every repair is listed, the last of the 57 too
-          "nearfield/setup: water_temperature int \"15\" -> 15"},
+          // every repair is listed, the last of the 58 too
+          "nearfield/setup: water_temperature int \"7.2\" -> 7.2"},
          true},
         {"nonfinite_summary.zef",
          "oil_line.zef",

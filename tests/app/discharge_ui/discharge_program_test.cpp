@@ -1722,7 +1722,7 @@ TEST_F(DischargeProgram, opening_a_damaged_scenario_warns_once) {
         {"text_number.zef",
          "Warning:\nValues that could not be read were replaced:\n"
          "FlowInlet \"Wellhead\" (O0): closingtime \"soon\" -> "},
-        // 57 reals written as ints: one box (it was 57), which keeps the values.
+        // 58 reals written as ints: one box (it was one per value), which keeps the values.
         {"reals_as_ints.zef",
          "Warning:\nValues that could not be read were replaced:\n"
          "diagramdata: scaling int \"1\" -> 1\n"
