@@ -1,6 +1,7 @@
 // tools/zef_run as people and scripts use it: exit codes, what goes to
 // standard output and standard error, and the files beside the scenario.
 #include "../../vexil/corpus_scenarios.h"
+#include "../../readme_figure.h"
 #include "example_scenarios.h"
 #include "plot_launch.h"
 #include "scenario_limits.h"
@@ -634,6 +635,14 @@ TEST(ZefRunBlackOil, a_rate_that_drives_the_line_past_any_pipeline_is_warned_nam
     // bar, and it ran below the tables' top (1,500 bar).
     EXPECT_GT(bar, 1000.0);
     EXPECT_LT(bar, 1500.0);
+    // The README gives this run's highest pressure and when it was reached.
+    const double after = (m.captured(4) == "AFTER" ? 1.0 : -1.0) * m.captured(3).toDouble();
+    readme::Record("high_pressure.bar", bar);
+    readme::Record("high_pressure.after_opening_s", after);
+    const readme::Figure said = readme::Find(ORVANE_SOURCE_DIR, "high_pressure.bar");
+    EXPECT_NEAR(bar, said.value, said.half_unit);
+    const readme::Figure when = readme::Find(ORVANE_SOURCE_DIR, "high_pressure.after_opening_s");
+    EXPECT_NEAR(after, when.value, when.half_unit);
     // The line, 20 times over its rate, had not settled either: that
     // warning does not fit whole behind the first, so the report says it is
     // in the log rather than showing it cut inside its figures. The log has
