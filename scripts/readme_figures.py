@@ -236,6 +236,12 @@ WORDS = {1: "one", 2: "two", 3: "three", 4: "four", 5: "five", 6: "six", 7: "sev
 
 
 def sweep(jobs):
+    # The seeds the test command runs, then the full sweep.
+    fixed = run([os.path.join(BUILD, "tests", "release_tests"), "--gtest_filter=Discharge/Sweep.*"])
+    fixed_seeds = [dict(zip(("seed", "branches"), (int(m[0]), int(m[2]))))
+                   for m in SEED.findall(fixed.stdout)]
+    if fixed.returncode != 0 or not fixed_seeds:
+        sys.exit("the test command's sweep seeds failed:\n" + fixed.stdout[-3000:])
     p = run(["bash", os.path.join(ROOT, "scripts", "sweep.sh"), "1-100"],
             env=dict(os.environ, SWEEP_JOBS=str(jobs)))
     seeds = [dict(zip(("seed", "ierr", "branches", "sections", "steps", "hole", "released",
@@ -260,6 +266,9 @@ def sweep(jobs):
     balance = [s["balance"] for s in seeds]
     n = int(worst["branches"])
     return {
+        "fixed_seeds": ", ".join(str(s["seed"]) for s in sorted(fixed_seeds, key=lambda s: s["seed"])),
+        "fixed_branches": "%s to %s" % (WORDS.get(min(s["branches"] for s in fixed_seeds)),
+                                        WORDS.get(max(s["branches"] for s in fixed_seeds))),
         "commit": commit(),
         "seeds": str(ran),
         "branches": "%d to %d" % (min(s["branches"] for s in seeds),
