@@ -55,8 +55,7 @@ static unsigned load_repaired(xmlNodePtr node, const char* const* names, int n) 
         for (int i = 0; name && i < n; i++)
             if (strcmp(name, names[i]) == 0 && !(repaired & (1u << i))) {
                 repaired |= 1u << i;
-                xml_damage_report(node, names[i], "repaired when opened before",
-                                  "kept, not yet confirmed");
+                xml_damage_report_unconfirmed(node, names[i]);
             }
         g_free(name);
     }
