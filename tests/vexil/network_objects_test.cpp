@@ -412,6 +412,41 @@ TEST(NetworkObjects, each_unreadable_value_is_marked_by_name) {
     }
 }
 
+// An inlet's mark that its rate was entered, there but unreadable, says
+// nothing of the fluid the rate was entered for: the rate waits to be
+// confirmed, and the open says what was found. A readable mark is taken.
+TEST(NetworkObjects, an_unreadable_rate_mark_leaves_the_rate_pending) {
+    const struct {
+        const char* inner;
+        int pending;
+    } cases[] = {
+        {"", 1},
+        {"<boolean/>", 1},
+        {"<int val=\"0\"/>", 1},
+        {"<int val=\"1\"/>", 1},
+        {"<string>#true#</string>", 1},
+        {"<boolean val=\"false\"/>", 1},
+        {"<boolean val=\"true\"/>", 0},
+    };
+    ScratchDir tmp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inner);
+        const std::string f = tmp.path("r.zef");
+        write_file(f, std::string("<zef:diagram xmlns:zef=\"urn:x\"><zef:diagramdata/>"
+                                  "<zef:layer name=\"L\" visible=\"true\"><object "
+                                  "type=\"FlowInlet\" version=\"1\" id=\"O1\"><attribute "
+                                  "name=\"rate_entered\">") +
+                          c.inner + "</attribute></object></zef:layer></zef:diagram>");
+        diagram_data* d = diagram_data_create();
+        MessageCapture cap;
+        ASSERT_EQ(diagram_file_load(f.c_str(), d, nullptr), 1);
+        const bool readable = c.inner[0] && std::strstr(c.inner, "boolean val=");
+        EXPECT_EQ(cap.texts().size(), readable ? 0u : 1u);
+        EXPECT_EQ(as_point_object(objects_of(d, "FlowInlet").at(0))->rate_pending, c.pending);
+        diagram_data_free(d);
+    }
+}
+
 // An inlet's rate entered for the other fluid is kept as such in the file;
 // a file without the mark (every stored file) reads as entered.
 TEST(NetworkObjects, an_inlet_rate_of_the_other_fluid_is_kept_through_a_save) {
