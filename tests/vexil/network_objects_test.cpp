@@ -374,7 +374,8 @@ TEST(NetworkObjects, an_emptied_value_stays_repaired_until_confirmed) {
 }
 
 // Which values of each type can be marked: every engineering value, the
-// closing time included, each by its own name.
+// closing time included, each by its own name; the mark goes through a save
+// and an open, so a saved repair is no entered value.
 TEST(NetworkObjects, each_unreadable_value_is_marked_by_name) {
     struct Case {
         const char* type;
@@ -408,6 +409,13 @@ TEST(NetworkObjects, each_unreadable_value_is_marked_by_name) {
         EXPECT_EQ(cap.texts().size(), 1u);
         EXPECT_EQ(repaired_names((diagram_object*)d->active_layer->objects->data),
                   std::vector<std::string>{c.attribute});
+        const std::string saved = tmp.path("saved.zef");
+        ASSERT_EQ(diagram_file_save(d, saved.c_str(), 0, nullptr), 1);
+        diagram_data* again = diagram_data_create();
+        ASSERT_EQ(diagram_file_load(saved.c_str(), again, nullptr), 1);
+        EXPECT_EQ(repaired_names((diagram_object*)again->active_layer->objects->data),
+                  std::vector<std::string>{c.attribute});
+        diagram_data_free(again);
         diagram_data_free(d);
     }
 }
