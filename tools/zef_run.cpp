@@ -38,6 +38,7 @@
 #include "release_section.h"
 #include "bubble_plume.h"
 #include "nearfield_task.h"
+#include "repair_messages.h"
 #include "report_text.h"
 #include "result_files.h"
 #include "scenario_limits.h"
@@ -51,7 +52,6 @@
 #include <vexil/diagramdata.h>
 #include <vexil/network_objects.h>
 #include <vexil/object.h>
-#include <vexil/text.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -72,19 +72,12 @@ QString messageText(unsigned id) {
     return QStringLiteral("Message %1").arg(id);
 }
 
-// How a message names a diagram object: its type and label, as in
-// 'Pipeline "Export"' (the type alone for an object without a label).
+// How a message names a diagram object: as the program shows its type, with
+// its label, as in 'Pipeline "Export"' (the type alone for an object without
+// a label).
 QString ObjectName(diagram_data* diagram, int xref) {
     diagram_object* obj = object_find_by_xref(diagram, xref);
-    if (!obj) return QStringLiteral("Object");
-    QString name = QString::fromUtf8(obj->type->name);
-    if (text_block* label = object_label(obj)) {
-        char* text = text_get_string(label);
-        const QString labelText = QString::fromUtf8(text);
-        g_free(text);
-        if (!labelText.isEmpty()) name += QStringLiteral(" \"%1\"").arg(labelText);
-    }
-    return name;
+    return obj ? network::ObjectTitle(obj) : QStringLiteral("Object");
 }
 
 void printErr(const QString& text) { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
@@ -258,9 +251,11 @@ bool openForChecks(Scenario& scenario, const QString& scenarioPath) {
     return true;
 }
 
-// A near-field setting that cannot be; false after its message.
+// A near-field setting the user never entered (repaired when the file was
+// opened), or one that cannot be; false after its message.
 bool checkNearfieldSetup(const Scenario& scenario) {
-    const ValidationError e = CheckNearFieldSetup(scenario.plume.Setup());
+    ValidationError e = CheckNearFieldRepairs(scenario.plume);
+    if (e.id == 0) e = CheckNearFieldSetup(scenario.plume.Setup());
     if (e.id == 0) return true;
     printErr(ValidationMessage(e, messageText));
     return false;
@@ -338,7 +333,11 @@ int runScenario(Scenario& scenario, const QString& scenarioPath, bool nearfield,
         printErr(messageText(IDS_CONFIRM_FLUID));
         return 1;
     }
-    // Settings the run could not use are refused before anything runs.
+    // Settings the run could not use are refused before anything runs: one
+    // the user never entered is named first.
+    if (nearfield && CheckNearFieldRepairs(scenario.plume).id != 0 &&
+        !checkNearfieldSetup(scenario))
+        return 1;
     if (nearfield && !scenario.plume.IsConfirmed()) {
         printErr(messageText(IDS_CONFIRM_NEARFIELD));
         return 1;
@@ -411,6 +410,7 @@ int run(int argc, char** argv) {
     if (!LoadUnitTables(&problem)) printErr(problem);
     if (!vexil_startup()) return 2;
     InstallScenarioFileLimits();
+    InstallRepairMessages();
 
     Scenario scenario;
     scenario.diagram = diagram_data_create();
