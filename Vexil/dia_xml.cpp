@@ -477,17 +477,21 @@ std::string prop_text(xmlNodePtr node, const char* prop) {
     return s;
 }
 
-// The label of an object element as stored, without messages of its own.
-std::string stored_label(xmlNodePtr obj_node) {
-    DataNode text = xml_find_data(obj_node, "label");
-    DataNode str = text ? xml_find_data(text, "string") : nullptr;
-    if (!str) return "";
-    if (xmlHasProp(str, X("val"))) return prop_text(str, "val");
-    xmlChar* content = xmlNodeGetContent(str);
+// The text a data node holds: its val=, or a string's content.
+std::string node_text(xmlNodePtr data) {
+    if (xmlHasProp(data, X("val"))) return prop_text(data, "val");
+    xmlChar* content = xmlNodeGetContent(data);
     std::string s = content ? (const char*)content : "";
     if (content) xmlFree(content);
     if (s.size() >= 2 && s.front() == '#' && s.back() == '#') s = s.substr(1, s.size() - 2);
     return s;
+}
+
+// The label of an object element as stored, without messages of its own.
+std::string stored_label(xmlNodePtr obj_node) {
+    DataNode text = xml_find_data(obj_node, "label");
+    DataNode str = text ? xml_find_data(text, "string") : nullptr;
+    return str ? node_text(str) : std::string();
 }
 
 // A text cut to a readable length.
@@ -555,16 +559,6 @@ std::string value_text(double v) {
 
 unsigned replaced_serial = 0;
 xml_damage_describe_fn damage_describer = nullptr;
-
-// The text a data node holds: its val=, or a string's content.
-std::string node_text(xmlNodePtr data) {
-    if (xmlHasProp(data, X("val"))) return prop_text(data, "val");
-    xmlChar* content = xmlNodeGetContent(data);
-    std::string s = content ? (const char*)content : "";
-    if (content) xmlFree(content);
-    if (s.size() >= 2 && s.front() == '#' && s.back() == '#') s = s.substr(1, s.size() - 2);
-    return s;
-}
 
 // One damaged value: the line "where: attribute found -> what was put in its
 // place", or the describer's; `d.kept` when what was put there is the stored

@@ -216,12 +216,16 @@ QString found(const xml_damage& d) {
     if (d.found == XML_DAMAGE_EMPTY) return AfxLoadString(IDS_REPAIR_FOUND_EMPTY);
     if (!d.found_text) return AfxLoadString(IDS_REPAIR_FOUND_UNREADABLE);
     QString text = QString::fromUtf8(d.found_text).simplified();
-    if (text.size() > 40) text = text.left(40) + QStringLiteral("...");
+    if (text.size() > 40) {
+        // Cut between characters, never inside a surrogate pair.
+        const qsizetype cut = text.at(39).isHighSurrogate() ? 39 : 40;
+        text = text.left(cut) + QStringLiteral("...");
+    }
     return AfxFormatString1(IDS_REPAIR_FOUND_TEXT, text);
 }
 
-// What the reader put in (or kept): a number in display units, an option
-// ticked or not, a text.
+// The object or dialog a damaged value belongs to and its field, as the
+// user sees them.
 struct Field {
     QString place;   // the object or dialog
     QString label;   // null: a value no dialog shows
@@ -236,6 +240,8 @@ struct Field {
     QByteArray attribute;
 };
 
+// What the reader put in (or kept), as the field's dialog shows it: a number
+// in display units with its unit, an option ticked or not, a text.
 QString putText(const xml_damage& d, const Field& f) {
     const QString put = QString::fromUtf8(d.put).remove(QStringLiteral(" (default)"));
     if (!f.nearfield.isEmpty()) {
@@ -256,29 +262,35 @@ QString putText(const xml_damage& d, const Field& f) {
     return put;
 }
 
-// A value the file holds as the library reads it (a value repaired before,
-// saved as the default put in its place).
+// A value the file holds (a value repaired before, saved as the default put
+// in its place); false when it holds none that reads.
 bool storedNumber(xmlNodePtr owner, const char* name, double* value) {
-    DataNode data = xml_find_data(owner, name);
-    if (!data) return false;
-    switch (xml_data_type(data)) {
-        case DATATYPE_REAL:
-            *value = xml_data_real(data);
-            return true;
-        case DATATYPE_INT:
-            *value = xml_data_int(data);
-            return true;
-        case DATATYPE_BOOLEAN:
-            *value = xml_data_boolean(data);
-            return true;
-        default:
-            return false;
+    DataNode data = owner ? xml_find_data(owner, name) : nullptr;
+    const int type = data ? xml_data_type(data) : -1;
+    if (type != DATATYPE_REAL && type != DATATYPE_INT && type != DATATYPE_BOOLEAN) return false;
+    const QString text = propText(data, "val");
+    if (type == DATATYPE_BOOLEAN) {
+        *value = text == QLatin1String("true") ? 1.0 : 0.0;
+        return text == QLatin1String("true") || text == QLatin1String("false");
     }
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    return ok && std::isfinite(*value);
 }
 
 QString storedText(const Field& f) {
+    DataNode data = f.holder ? xml_find_data(f.holder, f.attribute.constData()) : nullptr;
+    if (!data) return QStringLiteral("none");  // a text saved only when there is one
+    if (xml_data_type(data) == DATATYPE_STRING) {
+        char* text = xml_data_string(data);
+        const QString shown = text && *text ? QStringLiteral("\"%1\"").arg(QString::fromUtf8(text))
+                                            : QStringLiteral("none");
+        g_free(text);
+        return shown;
+    }
     double v = 0.0;
-    if (!storedNumber(f.holder, f.attribute.constData(), &v)) return QStringLiteral("none");
+    if (!storedNumber(f.holder, f.attribute.constData(), &v))
+        return QStringLiteral("the value put in its place");
     if (!f.nearfield.isEmpty()) return NearFieldSettingText(f.nearfield, v);
     if (f.fluid) return fluidValue(f.fluid, v);
     if (f.key) return network::DisplayValue(f.key, v);
