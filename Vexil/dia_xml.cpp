@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,8 +32,20 @@ xmlNodePtr new_child(xmlNodePtr parent, const char* name, const char* content = 
 
 bool is_element(xmlNodePtr node) { return node && node->type == XML_ELEMENT_NODE; }
 
+// A real as the fewest digits, six or more, that read back to the value
+// (older files hold six, which still read), so a file reopened runs on the
+// values that were run before it was saved. A value that is exactly a
+// single-precision number, as the library's are, takes the digits that read
+// back to that number: 7.2, not 7.1999998092651367.
 void format_real(char* buf, size_t len, double value) {
-    g_ascii_formatd(buf, (int)len, "%g", value);
+    const bool single = std::fabs(value) <= (double)FLT_MAX && (double)(float)value == value;
+    for (int digits = 6; digits <= 17; digits++) {
+        char format[8];
+        g_snprintf(format, sizeof format, "%%.%dg", digits);
+        g_ascii_formatd(buf, (int)len, format, value);
+        const double back = g_ascii_strtod(buf, nullptr);
+        if (single ? (float)back == (float)value : back == value) return;
+    }
 }
 
 }  // namespace
@@ -326,18 +339,30 @@ int xml_data_boolean(DataNode data) {
     return v;
 }
 
-// A coordinate out of the sane range becomes 0: large or non-finite ones
-// with a warning, tiny ones silently.
-static double sane_coordinate(const char* text, double v, const char* axis_warning) {
+// A problem of a point's text, as the log says it outside a load.
+struct point_problem {
+    bool error;
+    std::string text;
+};
+
+// A coordinate out of the sane range becomes 0: large or non-finite ones are
+// a problem, tiny ones are not.
+static double sane_coordinate(const char* text, double v, const char* axis,
+                              std::vector<point_problem>* problems) {
     double a = std::fabs(v);
     if (!std::isfinite(v) || a > 1e9) {
-        message_log_warning(axis_warning, text, v);
+        char* line =
+            g_strdup_printf("Incorrect %s Point value \"%s\" %f; discarding it.", axis, text, v);
+        problems->push_back({false, line});
+        g_free(line);
         return 0.0;
     }
     if (a < 1e-9) return 0.0;
     return v;
 }
 
+// A damaged point is one repair of the load's list (with the point put in
+// its place); outside a load its problems go to the log.
 void xml_data_point(DataNode data, Point* point) {
     if (data_type_of(data) != DATATYPE_POINT) {
         if (!xml_damage_mismatch(data, "unchanged"))
@@ -346,19 +371,29 @@ void xml_data_point(DataNode data, Point* point) {
     }
     xmlChar* val = xmlGetProp(data, X("val"));
     const char* text = val ? (const char*)val : "";
+    std::vector<point_problem> problems;
     char* end;
     double x = g_ascii_strtod(text, &end);
-    point->x = sane_coordinate(text, x, "Incorrect x Point value \"%s\" %f; discarding it.");
+    point->x = sane_coordinate(text, x, "x", &problems);
     const char* comma = strchr(end, ',');
     if (!comma) {
         point->y = 0.0;
-        message_log_error("Error parsing point.");
+        problems.push_back({true, "Error parsing point."});
     } else {
         double y = g_ascii_strtod(comma + 1, nullptr);
-        point->y =
-            sane_coordinate(comma + 1, y, "Incorrect y Point value \"%s\" %f; discarding it.");
+        point->y = sane_coordinate(comma + 1, y, "y", &problems);
     }
     if (val) xmlFree(val);
+    if (problems.empty()) return;
+    char px[G_ASCII_DTOSTR_BUF_SIZE], py[G_ASCII_DTOSTR_BUF_SIZE];
+    format_real(px, sizeof px, point->x);
+    format_real(py, sizeof py, point->y);
+    if (xml_damage_mismatch(data, (std::string(px) + "," + py).c_str())) return;
+    for (const point_problem& p : problems)
+        if (p.error)
+            message_log_error("%s", p.text.c_str());
+        else
+            message_log_warning("%s", p.text.c_str());
 }
 
 void xml_data_rectangle(DataNode data, Rectangle* rect) {
@@ -374,16 +409,23 @@ void xml_data_rectangle(DataNode data, Rectangle* rect) {
     double* rest[3] = {&rect->top, &rect->right, &rect->bottom};
     const char seps[3] = {',', ';', ','};
     const char* pos = end;
-    for (int i = 0; i < 3; i++) {
+    bool parsed = true;
+    for (int i = 0; i < 3 && parsed; i++) {
         const char* sep = strchr(pos, seps[i]);
-        if (!sep) {
-            message_error("Error parsing rectangle.");
-            break;
-        }
+        parsed = sep != nullptr;
+        if (!parsed) break;
         *rest[i] = g_ascii_strtod(sep + 1, &end);
         pos = end;
     }
     if (val) xmlFree(val);
+    if (parsed) return;
+    // One repair of the load's list, with the sides kept; a message outside a load.
+    char sides[4][G_ASCII_DTOSTR_BUF_SIZE];
+    const double values[4] = {rect->left, rect->top, rect->right, rect->bottom};
+    for (int i = 0; i < 4; i++) format_real(sides[i], sizeof sides[i], values[i]);
+    const std::string put =
+        std::string(sides[0]) + "," + sides[1] + ";" + sides[2] + "," + sides[3];
+    if (!xml_damage_mismatch(data, put.c_str())) message_error("Error parsing rectangle.");
 }
 
 char* xml_data_string(DataNode data) {

@@ -183,6 +183,11 @@ enum : int {
 enum : int {
     IDS_SINK_NOT_A_NUMBER = 16217,
     IDS_SINK_NOT_ABOVE_ZERO = 16218,
-    IDS_SINK_BELOW_LIMIT = 16219,    // %3 the limit
-    IDS_SINK_NAME_TOO_LONG = 16220,  // %1 the longest name
+    IDS_SINK_BELOW_LIMIT = 16219,      // %3 the limit
+    IDS_SINK_NAME_TOO_LONG = 16220,    // %1 the longest name
+    IDS_SINK_TOO_MANY = 16361,         // %1 the most pipelines kept
+    IDS_SINK_NAMES_TOO_LARGE = 16362,  // %1 the most megabytes of names kept
 };
+
+// A save whose write failed without a word of its own: %1 the file, %2 why.
+enum : int { IDS_SAVE_FAILED = 16363 };

@@ -171,6 +171,13 @@ const StringEntry kStrings[] = {
     {16218, "The pipeline's %1 %2 is not above 0."},
     {16219, "The pipeline's %1 %2 is below %3."},
     {16220, "The pipeline's name is longer than %1 characters."},
+    {16361,
+     "The pipeline database has sent %1 pipelines that are not yet drawn, the most the program "
+     "keeps; this one was not added."},
+    {16362,
+     "The names of the pipelines not yet drawn hold %1 MB, the most the program keeps; this one "
+     "was not added."},
+    {16363, "Couldn't save: '%1': %2"},
     // A run that failed on a pressure beyond the fluid's tables.
     {16290,
      "The flow of inlet \"%1\" (%2) needs a pressure beyond what the fluid description covers. "

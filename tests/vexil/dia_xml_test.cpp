@@ -50,7 +50,13 @@ TEST_F(DiaXml, written_forms) {
         {"int", [](AttributeNode a) { xml_add_int(a, -42); }, "-42"},
         {"enum", [](AttributeNode a) { xml_add_enum(a, 2); }, "2"},
         {"real_float", [](AttributeNode a) { xml_add_real(a, (double)0.1f); }, "0.1"},
-        {"real_six_digits", [](AttributeNode a) { xml_add_real(a, 12345.678); }, "12345.7"},
+        // The fewest digits, six or more, that read back to the same value
+        // (the reference texts are Python's shortest repr).
+        {"real_short", [](AttributeNode a) { xml_add_real(a, 0.508); }, "0.508"},
+        {"real_read_back", [](AttributeNode a) { xml_add_real(a, 12345.678); }, "12345.678"},
+        {"real_300_psi_in_pa", [](AttributeNode a) { xml_add_real(a, 300 / 0.0001450377377); },
+         "2068427.188381331"},
+        {"real_six_digits_at_least", [](AttributeNode a) { xml_add_real(a, 100000.0); }, "100000"},
         {"bool", [](AttributeNode a) { xml_add_boolean(a, 5); }, "true"},
         {"point",
          [](AttributeNode a) {
