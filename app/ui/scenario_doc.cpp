@@ -238,9 +238,11 @@ bool CScenarioDoc::VerifyLayout(bool showSuccess) {
     if (valid) m_release.SetUpToDate(upToDate);
     UpdateAllViews(nullptr);
     if (valid) {
-        // Verify Layout also names a near-field setting that cannot be.
+        // Verify Layout also names a near-field setting the user never
+        // entered, or one that cannot be.
         if (showSuccess) {
-            const ValidationError plume = CheckNearFieldSetup(m_plume.Setup());
+            ValidationError plume = CheckNearFieldRepairs(m_plume);
+            if (plume.id == 0) plume = CheckNearFieldSetup(m_plume.Setup());
             if (plume.id != 0) {
                 AfxMessageBox(
                     ValidationMessage(plume, [](unsigned id) { return AfxLoadString(int(id)); }),

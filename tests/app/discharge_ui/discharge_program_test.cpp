@@ -1721,16 +1721,18 @@ TEST_F(DischargeProgram, opening_a_damaged_scenario_warns_once) {
          "Warning:\nThe stored discharge result holds a value that is not a finite number (time)"},
         {"text_number.zef",
          "Warning:\nValues that could not be read were replaced:\n"
-         "FlowInlet \"Wellhead\" (O0): closingtime \"soon\" -> "},
+         "Flow inlet \"Wellhead\", Closing time: found the text \"soon\"; 300 s was put in its "
+         "place."},
         // 58 reals written as ints: one box (it was one per value), which keeps the values.
         {"reals_as_ints.zef",
          "Warning:\nValues that could not be read were replaced:\n"
-         "diagramdata: scaling int \"1\" -> 1\n"
-         "FlowInlet \"Wellhead\" (O0): elem_width int \"1.42544\" -> 1.42544\n"},
+         "Diagram, zoom: stored as a number of another kind; it reads 1.\n"
+         "Flow inlet \"Wellhead\", width: stored as a number of another kind; it reads "
+         "1.42544.\n"},
         // Unknown value types (114 boxes before): one box, defaults in their place.
         {"unknown_value_types.zef",
          "Warning:\nValues that could not be read were replaced:\n"
-         "diagramdata: scaling float \"1\" -> 1 (default)\n"},
+         "Diagram, zoom: found the text \"1\"; 1 was put in its place.\n"},
         {"duplicate_numbers.zef",
          "Warning:\nObject numbers that repeat or are out of range were renumbered:\n"
          "FlowInlet \"South\" (O1): 3 -> 4"},
