@@ -155,46 +155,42 @@ bool MakePlumeSample(const PlumeState& state, double t, double q, double m, Plum
 }
 
 std::vector<ReleaseGroup> GroupReleaseRows(const std::vector<ReleaseSample>& rows) {
-    // Rows after the last one that adds mass release nothing.
-    size_t end = rows.size();
-    while (end > 0 && !(rows[end - 1].MASSLK > (end > 1 ? rows[end - 2].MASSLK : 0.0f))) --end;
-    std::vector<ReleaseGroup> groups;
-    ReleaseGroup open{};
-    double prevTime = 0.0, prevRate = 0.0, prevMass = 0.0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const ReleaseSample& r = rows[i];
-        const double q = 0.5 * (prevRate + r.QGLEAK), dt = r.Time - prevTime;
-        if (q < -kTiny) throw ValidationError{NearFieldMsg::NegativeVolumeRate, 0};
+    double prevRate = 0.0, prevMass = 0.0;
+    for (const ReleaseSample& r : rows) {
+        if (0.5 * (prevRate + r.QGLEAK) < -kTiny)
+            throw ValidationError{NearFieldMsg::NegativeVolumeRate, 0};
         if (r.MASSLK - prevMass < -kTiny) throw ValidationError{NearFieldMsg::NegativeMass, 0};
-        if (i < end) {
-            open.volume += q * dt;
-            if (prevRate > 0.0 || r.QGLEAK > 0.0) open.flowing += dt;
-            open.end = r.Time;
-            open.mass = r.MASSLK - (groups.empty() ? 0.0 : groups.back().massAtEnd);
-            open.massAtEnd = r.MASSLK;
-            if (open.mass >= kResolvedShare * r.MASSLK && open.mass >= kTiny) {
-                groups.push_back(open);
-                open = ReleaseGroup{};
-                open.start = r.Time;
-            }
-        }
-        prevTime = r.Time;
         prevRate = r.QGLEAK;
         prevMass = r.MASSLK;
     }
-    // What the last rows add short of a resolved mass goes with the group before.
-    if (open.mass > 0.0) {
-        if (groups.empty()) {
-            groups.push_back(open);
-        } else {
-            ReleaseGroup& last = groups.back();
-            last.volume += open.volume;
-            last.flowing += open.flowing;
-            last.end = open.end;
-            last.mass += open.mass;
-            last.massAtEnd = open.massAtEnd;
+    // The release as points: the leak's opening (0 s, nothing released), then
+    // the rows up to the last one that adds mass; rows after it release nothing.
+    struct ReleasePoint {
+        double time, mass, rate;
+    };
+    std::vector<ReleasePoint> points{{0.0, 0.0, 0.0}};
+    for (const ReleaseSample& r : rows) points.push_back({r.Time, r.MASSLK, r.QGLEAK});
+    while (points.size() > 1 && !(points.back().mass > points[points.size() - 2].mass))
+        points.pop_back();
+    // Groups are taken from the end of the release back, so that where they
+    // fall in its tail follows its end and not where the first group began.
+    std::vector<ReleaseGroup> groups;
+    for (size_t last = points.size() - 1; last > 0;) {
+        size_t first = last - 1;
+        while (first > 0 &&
+               points[last].mass - points[first].mass < kResolvedShare * points[last].mass)
+            --first;
+        ReleaseGroup g{points[first].time, points[last].time, 0.0, 0.0,
+                       points[last].mass - points[first].mass};
+        for (size_t k = first + 1; k <= last; ++k) {
+            const double dt = points[k].time - points[k - 1].time;
+            g.volume += 0.5 * (points[k - 1].rate + points[k].rate) * dt;
+            if (points[k - 1].rate > 0.0 || points[k].rate > 0.0) g.flowing += dt;
         }
+        groups.push_back(g);
+        last = first;
     }
+    std::reverse(groups.begin(), groups.end());
     return groups;
 }
 
