@@ -444,7 +444,9 @@ TEST(ResultFiles, a_run_folder_of_another_user_is_refused) {
 
 // A record of an interrupted commit that cannot be read is told with the
 // system's own reason (here: the process has no descriptor left for it), not
-// as a permission it did not lack; nothing is touched.
+// as a permission it did not lack, and nothing is touched. The holder is
+// given one descriptor more each time until it has enough: one of the
+// refusals is the journal's.
 TEST(ResultFiles, a_journal_that_cannot_be_read_is_told_with_the_system_s_reason) {
     QTemporaryDir dir;
     const QString base = dir.filePath("net");
@@ -454,22 +456,27 @@ TEST(ResultFiles, a_journal_that_cannot_be_read_is_told_with_the_system_s_reason
     write(run + "/net.plt", "new plt");
     write(run + "/journal", "commit\nR 0 net.plt\n");
     const auto before = tree(dir.path());
-    // The holder opens the scenario's folder and the run folder; the
-    // journal would take the next descriptor.
-    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // the lowest free descriptor
     ASSERT_GE(probe, 0);
     ::close(probe);
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    struct rlimit few = saved;
-    few.rlim_cur = static_cast<rlim_t>(probe) + 2;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
-    const QString said = CResultFiles::CompleteInterruptedCommit(base);
-    ::setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_TRUE(said.contains(run + "/journal: reading failed: " + std::strerror(EMFILE)))
-        << said.toStdString();
-    EXPECT_EQ(tree(dir.path()), before);
-    EXPECT_EQ(CResultFiles::CompleteInterruptedCommit(base), "");
+    bool journalSaid = false;
+    QString said;
+    for (int spare = 0; spare < 8; ++spare) {
+        struct rlimit few = saved;
+        few.rlim_cur = static_cast<rlim_t>(probe + spare);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+        said = CResultFiles::CompleteInterruptedCommit(base);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        if (said.isEmpty()) break;  // enough: the commit is completed
+        EXPECT_TRUE(said.contains(std::strerror(EMFILE))) << spare << said.toStdString();
+        journalSaid = journalSaid ||
+                      said.contains(run + "/journal: reading failed: " + std::strerror(EMFILE));
+        EXPECT_EQ(tree(dir.path()), before) << spare;
+    }
+    EXPECT_TRUE(journalSaid);
+    EXPECT_EQ(said, "");
     EXPECT_EQ(read(base + ".plt"), "new plt");
 }
 
