@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -511,6 +512,29 @@ TEST_F(KeptResults, save_as_takes_the_results_along_or_saves_them_as_not_current
                 for (const auto& [ext, bytes] : ran)
                     EXPECT_EQ(fileBytes(ResultFilePath(target, ext.toUtf8().constData())), bytes)
                         << ext.toStdString();
+            }
+            if (n == 1 && reopened) {
+                // The saved file in batch: zef_run finds its result current
+                // and runs the near field on the .plt that went along,
+                // printing the summary the program shows.
+                const discharge_test::Output batch =
+                    discharge_test::zefRun({"--nearfield", target});
+                EXPECT_EQ(batch.status, 0) << batch.err.toStdString();
+                const float* v = &summary.time;
+                for (int k = 0; k < 11; ++k) {
+                    const QString word = QString::asprintf("\n%s %.9g\n", DISCHARGE_SUMMARY_KEYS[k],
+                                                           static_cast<double>(v[k]));
+                    EXPECT_TRUE(batch.out.contains(word)) << word.toStdString();
+                }
+                const auto printed = [&](int k) {
+                    return batch.out.section(QString("\n%1 ").arg(DISCHARGE_SUMMARY_KEYS[k]), 1)
+                        .section('\n', 0, 0);
+                };
+                std::printf(
+                    "Save As then reopened: time %.9g s, total mass %.9g kg; zef_run on the "
+                    "saved file: %s s, %s kg\n",
+                    static_cast<double>(summary.time), static_cast<double>(summary.total_mass),
+                    qPrintable(printed(0)), qPrintable(printed(6)));
             }
             if (n == 1) {
                 s.WithDialog(ID_RESULT_DISCHARGE, [&](CDialog* d) {
