@@ -96,6 +96,8 @@ float intermittent_weight(float UGST, float UTB, float UG, float SGNDRF) {
     return 0.5f + 0.5f * z / REGIME_BAND;
 }
 
+float droplets_with_liquid(int i) { return std::clamp(SECVAR.WINT(i), 0.0f, 1.0f); }
+
 void CLOCOR() {
     auto& S = SECVAR;
     const int NSEC = PIPGEO.NSEC;
@@ -252,23 +254,27 @@ void CLOSUR() {
             S.SLAG0(i) *= w;
             S.UO(i) = w * S.UO(i) + v * uo_st;
         }
-        if (w >= 0.5f) {
-            // Mostly intermittent: the droplets move with the liquid.
-            S.ID(i) = S.IREG4(i) == 1 ? 4 : 3;
+        // The regime label follows the larger weight; the droplets follow the
+        // blend: the share w of them moves with the liquid, the rest with the
+        // gas core less their slip (droplets_with_liquid()). Moved whole at
+        // w = 0.5 they changed the core's and the liquid's inertia and the
+        // volume flux in one step, and a boundary whose weight sat at 0.5
+        // flipped between the two every other step.
+        S.ID(i) = w >= 0.5f ? (S.IREG4(i) == 1 ? 4 : 3) : (S.ISTRAT(i) == 2 ? 2 : 1);
+        if (w == 0.0f) {
+            S.DS(i) = 1.0f;
+            S.SLALG(i) = S.SLAGL(i) = S.SLAL0(i) = S.SLAG0(i) = 0.0f;
+            S.SLAI(i) = S.SLAIST(i);
+            S.SLAL(i) = S.SLALST(i);
+            S.SLAG(i) = S.SLAGST(i);
+            S.UO(i) = uo_st;
+        }
+        if (w >= 1.0f) {
             S.UD(i) = S.UL(i);
             S.WD(i) = S.MD(ld) * S.UL(i);
             S.JUD(i) = S.JUL(i);
         } else {
-            S.ID(i) = S.ISTRAT(i) == 2 ? 2 : 1;
-            if (w == 0.0f) {
-                S.DS(i) = 1.0f;
-                S.SLALG(i) = S.SLAGL(i) = S.SLAL0(i) = S.SLAG0(i) = 0.0f;
-                S.SLAI(i) = S.SLAIST(i);
-                S.SLAL(i) = S.SLALST(i);
-                S.SLAG(i) = S.SLAGST(i);
-                S.UO(i) = uo_st;
-            }
-            S.UD(i) = S.UG(i) - S.UDO(i);
+            S.UD(i) = w * S.UL(i) + (1.0f - w) * (S.UG(i) - S.UDO(i));
             S.WD(i) = S.MD(dd) * S.UD(i);
             S.JUD(i) = S.UD(i) >= 0.0f ? 0 : 1;
         }
