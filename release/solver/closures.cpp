@@ -81,7 +81,8 @@ float span_factor(int i, float rho, float mu, float u, float F) {
 bool bore_changes(int i) {
     if (NETDSC.JBND(i) != 0) return false;
     const int u = i - 1;
-    return PIPGEO.SECAREA(u) != PIPGEO.SECAREA(i) || closure_diameter(u) != closure_diameter(i);
+    if (PIPGEO.SECAREA(u) != PIPGEO.SECAREA(i)) return true;
+    return PIPGEO.IPIPE(u) != PIPGEO.IPIPE(i) && closure_diameter(u) != closure_diameter(i);
 }
 
 }  // namespace
@@ -95,8 +96,6 @@ float intermittent_weight(float UGST, float UTB, float UG, float SGNDRF) {
     if (!(z < REGIME_BAND)) return 1.0f;
     return 0.5f + 0.5f * z / REGIME_BAND;
 }
-
-float droplets_with_liquid(int i) { return std::clamp(SECVAR.WINT(i), 0.0f, 1.0f); }
 
 void CLOCOR() {
     auto& S = SECVAR;

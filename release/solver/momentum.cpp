@@ -147,9 +147,10 @@ namespace {
 double inertance(int i) {
     if (NETDSC.JBND(i) != 0) return 1.0;  // the merged flows of a junction
     const int u = i - 1;
-    const double Au = PIPGEO.SECAREA(u), Ad = PIPGEO.SECAREA(i), Af = face_area(i);
-    const double du = PIPGEO.DX(u), dd = PIPGEO.DX(i);
-    if (Au == Ad || !(Au > 0.0) || !(Ad > 0.0) || !(du + dd > 0.0)) return 1.0;
+    const double Au = PIPGEO.SECAREA(u), Ad = PIPGEO.SECAREA(i);
+    if (Au == Ad) return 1.0;
+    const double Af = face_area(i), du = PIPGEO.DX(u), dd = PIPGEO.DX(i);
+    if (!(Au > 0.0) || !(Ad > 0.0) || !(du + dd > 0.0)) return 1.0;
     return (du * Af / Au + dd * Af / Ad) / (du + dd);
 }
 
@@ -292,6 +293,7 @@ void flux_terms(const PvRows& R, int p, int s, int b, double fac, double& rhs) {
     band_add(p, cg, fac * S.MG(gd) * ig);
     band_add(p, cl, fac * S.ML(ld) * il);
     // The droplets move with the core less their slip, and with the liquid.
+    if (S.MD(dd) == 0.0f) return;
     const float wd = droplets_with_liquid(b);
     if (wd < 1.0f) {
         band_add(p, cg, fac * S.MD(dd) * il * (1.0f - wd));

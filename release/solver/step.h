@@ -2,6 +2,7 @@
 // only inside the solver folder.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "run/constants.h"
@@ -33,7 +34,7 @@ float intermittent_weight(float UGST, float UTB, float UG, float SGNDRF);
 // rest moves with the gas core): the weight of the intermittent closures that
 // CLOSUR used there, so that the droplets' velocity follows the closures'
 // blend instead of jumping from the core's to the liquid's at its middle.
-float droplets_with_liquid(int i);
+inline float droplets_with_liquid(int i) { return std::clamp(SECVAR.WINT(i), 0.0f, 1.0f); }
 
 // ---------------------------------------------------------------- topology
 // The first section of the branch that leaves junction j (0 when none).
