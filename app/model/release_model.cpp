@@ -3,6 +3,7 @@
 #include "fluid_tables.h"
 #include "network_check.h"
 #include "network_values.h"
+#include "repair_messages.h"
 #include "system_settings.h"
 
 #include <vexil/diagramdata.h>
@@ -27,7 +28,7 @@ constexpr float MIN_PIPELINE_LENGTH = 30.0f;  // m
 // A fault of one pipeline or junction names it by its label, where it has one.
 [[noreturn]] void failNamed(unsigned id, unsigned namedId, diagram_object* obj) {
     const QString title = network::ObjectTitle(obj);
-    if (title == QString::fromUtf8(network::TypeName(obj))) fail(id, obj);
+    if (title == QString::fromUtf8(network::ShownTypeName(network::TypeName(obj)))) fail(id, obj);
     throw ValidationError{namedId, obj->xref, {title}};
 }
 
@@ -76,13 +77,8 @@ bool CReleaseModel::ValidateNetwork(diagram_data* diagram, float gasDensity, flo
         in.SetResultFileName(resultPath);
         // A run setting the user never entered is not run on.
         if (!m_repairedSetup.isEmpty()) {
-            const QString& name = m_repairedSetup.front();
-            throw ValidationError{IDS_SETUP_VALUE_REPAIRED,
-                                  0,
-                                  {name == QLatin1String("sim_stop_time")
-                                       ? QStringLiteral("end time")
-                                       : QStringLiteral("temperature calculation setting"),
-                                   name}};
+            const RepairedValueShown shown = ShownSetupValue(m_control, m_repairedSetup.front());
+            throw RepairRefusal(shown.place, shown.label, shown.value, shown.place);
         }
 
         if (!diagram || !diagram->layers || diagram->layers->len != 1)

@@ -47,15 +47,26 @@ enum : unsigned {
     IDS_PIPE_BORE_TOO_LARGE = 16213,
     IDS_PIPELINE_TOO_LONG = 16214,
     IDS_BACK_PRESSURE_ABOVE_TABLES = 16221,
-    // Values the user has to enter or confirm before a run.
-    // "%1" the value's name, "%2" its attribute, "%3" what it holds, "%4" the object.
+    // Values the user has to enter or confirm before a run, named as the
+    // program shows them (see app/model/repair_messages.h).
+    // "%1" the object or dialog, "%2" the field, "%3" the value put in its
+    // place, "%4" where it is confirmed.
     IDS_VALUE_REPAIRED = 16240,
-    // "%1" the fluid the runs use, "%2" the rate as it reads now, "%3" the inlet.
+    // "%1" the inlet, "%2" its rate's field, "%3" the fluid the runs use, "%4"
+    // the rate as it reads now, "%5" where it is confirmed.
     IDS_INLET_RATE_OTHER_FLUID = 16241,
-    // "%1" the fluid's value, "%2" the dialog that shows it.
-    IDS_FLUID_VALUE_REPAIRED = 16243,
-    // "%1" the run setting, "%2" its attribute.
-    IDS_SETUP_VALUE_REPAIRED = 16244,
+    // The lines of the warning a scenario opens with: "%1" the object or
+    // dialog, "%2" the field, then as each says.
+    IDS_REPAIR_LINE = 16310,            // "%3" what was found, "%4" put in, "%5" where
+    IDS_REPAIR_LINE_EARLIER = 16311,    // "%3" the value it holds, "%4" where
+    IDS_REPAIR_LINE_KEPT = 16312,       // "%3" the value read
+    IDS_REPAIR_RATE_MARK = 16313,       // "%3" what was found, "%4" where
+    IDS_REPAIR_NOT_CONFIRMED = 16314,   // "%1" the dialog, "%2" what was found
+    IDS_REPAIR_RESULT_DROPPED = 16315,  // "%1" the result's value, "%2" what was found
+    IDS_REPAIR_DRAWING = 16316,         // "%3" what was found, "%4" what was put in
+    IDS_REPAIR_FOUND_EMPTY = 16317,
+    IDS_REPAIR_FOUND_UNREADABLE = 16318,
+    IDS_REPAIR_FOUND_TEXT = 16319,  // "%1" the text
     // A scenario file refused before its objects are read.
     IDS_FILE_BRANCH_TOO_LONG = 16230,     // "%1" the file, "%2" the pipelines of its longest branch
     IDS_NEARFIELD_SETTING_RANGE = 16245,  // "%1" the setting, "%2" its value, "%3" to "%4"
@@ -172,6 +183,11 @@ enum : int {
 enum : int {
     IDS_SINK_NOT_A_NUMBER = 16217,
     IDS_SINK_NOT_ABOVE_ZERO = 16218,
-    IDS_SINK_BELOW_LIMIT = 16219,    // %3 the limit
-    IDS_SINK_NAME_TOO_LONG = 16220,  // %1 the longest name
+    IDS_SINK_BELOW_LIMIT = 16219,      // %3 the limit
+    IDS_SINK_NAME_TOO_LONG = 16220,    // %1 the longest name
+    IDS_SINK_TOO_MANY = 16361,         // %1 the most pipelines kept
+    IDS_SINK_NAMES_TOO_LARGE = 16362,  // %1 the most megabytes of names kept
 };
+
+// A save whose write failed without a word of its own: %1 the file, %2 why.
+enum : int { IDS_SAVE_FAILED = 16363 };

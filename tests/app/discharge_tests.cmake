@@ -11,6 +11,7 @@ add_executable(orvane_discharge_tests
   discharge/plot_launch_test.cpp
   discharge/example_scenarios.h
   discharge/zef_run_test.cpp
+  discharge/zef_run_repairs_test.cpp
   discharge/verify_refusals_test.cpp
   discharge/zef_run_process.h
   discharge/result_commit_test.cpp)
