@@ -30,6 +30,14 @@ constexpr double kGravityOverPi = 3.121553645344271;
 constexpr double kFrontDelay = 1.333;
 constexpr double kTiny = 1e-7;
 
+// The result file writes the cumulative leaked mass to five significant
+// digits, so the mass between two of its rows is known only to a unit of the
+// fifth digit: up to 1e-4 of the mass released so far. Late in a release a row
+// adds a few kilograms to tens of tonnes, about that unit, and a rate formed
+// from it is mostly rounding. A group carries at least 1e-3 of the mass
+// released by its end, which the file gives within a tenth.
+constexpr double kResolvedShare = 1e-3;
+
 // The plume equations start from the pure plume of a point source, where the
 // gas has not yet expanded: c1 = 0.6 z, c2 = k z^(-1/3), c3 = 0.75 z^(4/3) / k
 // with k^3 = 1 / 0.48. At this height the expansion changes the flux by 1e-8.
@@ -138,6 +146,46 @@ bool MakePlumeSample(const PlumeState& state, double t, double q, double m, Plum
     out.R = (1.0 + 0.29 * std::pow(out.W / 0.3, 0.68)) * state.A *
             std::sqrt(1.0 - std::exp(-3.0 * out.Time / out.Rtime));
     return true;
+}
+
+std::vector<ReleaseGroup> GroupReleaseRows(const std::vector<ReleaseSample>& rows) {
+    double prevRate = 0.0, prevMass = 0.0;
+    for (const ReleaseSample& r : rows) {
+        if (0.5 * (prevRate + r.QGLEAK) < -kTiny)
+            throw ValidationError{NearFieldMsg::NegativeVolumeRate, 0};
+        if (r.MASSLK - prevMass < -kTiny) throw ValidationError{NearFieldMsg::NegativeMass, 0};
+        prevRate = r.QGLEAK;
+        prevMass = r.MASSLK;
+    }
+    // The release as points: the leak's opening (0 s, nothing released), then
+    // the rows up to the last one that adds mass; rows after it release nothing.
+    struct ReleasePoint {
+        double time, mass, rate;
+    };
+    std::vector<ReleasePoint> points{{0.0, 0.0, 0.0}};
+    for (const ReleaseSample& r : rows) points.push_back({r.Time, r.MASSLK, r.QGLEAK});
+    while (points.size() > 1 && !(points.back().mass > points[points.size() - 2].mass))
+        points.pop_back();
+    // Groups are taken from the end of the release back, so that where they
+    // fall in its tail follows its end and not where the first group began.
+    std::vector<ReleaseGroup> groups;
+    for (size_t last = points.size() - 1; last > 0;) {
+        size_t first = last - 1;
+        while (first > 0 &&
+               points[last].mass - points[first].mass < kResolvedShare * points[last].mass)
+            --first;
+        ReleaseGroup g{points[first].time, points[last].time, 0.0, 0.0,
+                       points[last].mass - points[first].mass};
+        for (size_t k = first + 1; k <= last; ++k) {
+            const double dt = points[k].time - points[k - 1].time;
+            g.volume += 0.5 * (points[k - 1].rate + points[k].rate) * dt;
+            if (points[k - 1].rate > 0.0 || points[k].rate > 0.0) g.flowing += dt;
+        }
+        groups.push_back(g);
+        last = first;
+    }
+    std::reverse(groups.begin(), groups.end());
+    return groups;
 }
 
 CBubblePlume::CBubblePlume() { m_setup.snapshot_count = 4; }
@@ -262,23 +310,22 @@ int CBubblePlume::Compute() {
     if (!(m_depth > 0.0f)) throw ValidationError{NearFieldMsg::NotSubsurface, 0};
     const PlumeState state = PlumeState::Build(m_depth);
 
-    // Each interval between two kept rows releases its mass at the mean time and
-    // mean gas rate of its ends (the leak opens at time 0 with nothing released).
-    const size_t n = m_samples.size();
+    // The rows of the result file, taken in groups that each carry a mass the
+    // file resolves (below), release each group's mass at the middle of its span
+    // and at the gas volume rate it released while gas flowed: its volume over
+    // the time in which the leak carried gas (the leak opens at time 0 with
+    // nothing released). A row on its own is a group wherever its mass is
+    // resolved, and then gives the mean time and mean rate of its two ends.
+    const std::vector<ReleaseGroup> groups = GroupReleaseRows(m_samples);
+    const size_t n = groups.size();
     std::vector<PlumeSample> plume;
     plume.reserve(n);
-    double prevTime = 0.0, prevRate = 0.0, prevMass = 0.0;
     for (size_t i = 0; i < n; ++i) {
         if (ReportProgress(static_cast<int>(80 * i / n))) return NearFieldCancelled;
-        const ReleaseSample& r = m_samples[i];
-        const double t = 0.5 * (prevTime + r.Time);
-        const double q = 0.5 * (prevRate + r.QGLEAK);
-        const double m = static_cast<double>(r.MASSLK) - prevMass;
+        const ReleaseGroup& g = groups[i];
+        const double q = g.flowing > 0.0 ? g.volume / g.flowing : 0.0;
         PlumeSample p{};
-        if (MakePlumeSample(state, t, q, m, p)) plume.push_back(p);
-        prevTime = r.Time;
-        prevRate = r.QGLEAK;
-        prevMass = r.MASSLK;
+        if (MakePlumeSample(state, 0.5 * (g.start + g.end), q, g.mass, p)) plume.push_back(p);
     }
 
     // Gas released earlier cannot reach the surface after gas released later:

@@ -55,6 +55,15 @@ struct PlumeState {
 // no plume; throws the identifier of a negative rate or mass.
 bool MakePlumeSample(const PlumeState& state, double t, double q, double m, PlumeSample& out);
 
+// Consecutive rows of the result file that release together a mass the file
+// resolves: their span (s), the gas volume released (m3) over the time in which
+// the leak carried gas (s), and the mass (kg). Throws the identifier of a row
+// with a negative rate or mass.
+struct ReleaseGroup {
+    double start, end, volume, flowing, mass;
+};
+std::vector<ReleaseGroup> GroupReleaseRows(const std::vector<ReleaseSample>& rows);
+
 class CBubblePlume : public CNearFieldModel {
 public:
     CBubblePlume();

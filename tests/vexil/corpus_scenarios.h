@@ -1,13 +1,13 @@
-// The damaged scenarios the tests open. Most are files of corpus/, kept as
-// users' files held them; the ones that differ from a bundled example by a
-// single damage are made here from the example's text, so that they follow
-// the example as it changes and differ from it by that damage alone.
+// The damaged scenarios the tests open, each made here from a bundled
+// example's text by the damage users' files showed, so that they follow the
+// example as it changes and differ from it by that damage alone.
 #pragma once
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace corpus {
 
@@ -57,8 +57,87 @@ inline std::string Example(const std::string& sourceDir, const std::string& name
     return ReadText(sourceDir + "/examples/scenarios/" + name);
 }
 
+// The text with every `what`, which it holds at least once, replaced by `with`.
+inline std::string ReplacedAll(const std::string& text, const std::string& what,
+                               const std::string& with) {
+    std::string changed;
+    size_t from = 0;
+    for (size_t at; (at = text.find(what, from)) != std::string::npos; from = at + what.size())
+        changed += text.substr(from, at - from) + with;
+    if (from == 0) throw std::runtime_error("the example holds no \"" + what + "\"");
+    return changed + text.substr(from);
+}
+
+// The text with the first `what` after `within`, which it holds exactly once,
+// replaced by `with`: a value of one object among several alike.
+inline std::string ReplacedWithin(const std::string& text, const std::string& within,
+                                  const std::string& what, const std::string& with) {
+    const size_t object = text.find(within);
+    if (object == std::string::npos || text.find(within, object + 1) != std::string::npos)
+        throw std::runtime_error("the example does not hold exactly one \"" + within + "\"");
+    const size_t at = text.find(what, object);
+    if (at == std::string::npos)
+        throw std::runtime_error("the example holds no \"" + what + "\" after \"" + within + "\"");
+    std::string changed = text;
+    changed.replace(at, what.size(), with);
+    return changed;
+}
+
+// A value element of a named attribute as the examples write it: the
+// attribute's line, then the value on the next, indented by `indent`.
+inline std::string Attribute(const std::string& name, const std::string& value,
+                             const std::string& indent = "        ") {
+    return "<attribute name=\"" + name + "\">\n" + indent + value;
+}
+
 inline std::string OilLine(const std::string& sourceDir) {
-    return ReadText(sourceDir + "/examples/scenarios/oil_line.zef");
+    return Example(sourceDir, "oil_line.zef");
+}
+
+inline std::string TwoInletsJunction(const std::string& sourceDir) {
+    return Example(sourceDir, "two_inlets_junction.zef");
+}
+
+// oil_line.zef with two numbers written as words: the inlet's closing time
+// and the leak's distance.
+inline std::string TextNumber(const std::string& sourceDir) {
+    std::string text = OilLine(sourceDir);
+    text = ReplacedOnce(text, Attribute("closingtime", "<int val=\"300\"/>"),
+                        Attribute("closingtime", "<int val=\"soon\"/>"));
+    return ReplacedOnce(text, Attribute("distance", "<real val=\"4000\"/>"),
+                        Attribute("distance", "<real val=\"four thousand\"/>"));
+}
+
+// oil_line.zef with every real written as an int, or as a type the loader
+// does not know.
+inline std::string RealsAs(const std::string& sourceDir, const std::string& type) {
+    return ReplacedAll(OilLine(sourceDir), "<real val=", "<" + type + " val=");
+}
+
+// oil_line.zef with values that are no finite numbers: the leak's depth and
+// the first component's mole weight.
+inline std::string NonfiniteUnread(const std::string& sourceDir) {
+    std::string text = ReplacedWithin(OilLine(sourceDir), "type=\"SpillPoint\"",
+                                      Attribute("depth", "<real val=\"120\"/>"),
+                                      Attribute("depth", "<real val=\"-inf\"/>"));
+    return ReplacedOnce(text, Attribute("mole_weight", "<real val=\"28.013\"/>", "          "),
+                        Attribute("mole_weight", "<real val=\"inf\"/>", "          "));
+}
+
+// two_inlets_junction.zef with the object-number counter at the int's limit.
+inline std::string XrefMaxLimit(const std::string& sourceDir) {
+    return ReplacedOnce(TwoInletsJunction(sourceDir),
+                        Attribute("xref_max", "<int val=\"0\"/>", "      "),
+                        Attribute("xref_max", "<int val=\"2147483647\"/>", "      "));
+}
+
+// two_inlets_junction.zef with every object, and the counter, numbered 3.
+inline std::string DuplicateNumbers(const std::string& sourceDir) {
+    const std::string text =
+        ReplacedAll(TwoInletsJunction(sourceDir), Attribute("xref", "<int val=\"0\"/>"),
+                    Attribute("xref", "<int val=\"3\"/>"));
+    return ReplacedOnce(text, Attribute("xref_max", "<int val=\"0\"/>", "      "),
+                        Attribute("xref_max", "<int val=\"3\"/>", "      "));
 }
 
 // oil_line.zef with its pipeline's diameter element left empty (the leak's
@@ -116,12 +195,30 @@ inline std::string NonfiniteSummary(const std::string& sourceDir) {
                         "      </result>\n");
 }
 
-// The text of a damaged scenario by its name: one made from an example, or
-// a file of corpus/.
+// Every damaged scenario by its name.
+struct Damaged {
+    const char* name;
+    std::string (*make)(const std::string& sourceDir);
+};
+inline const std::vector<Damaged>& All() {
+    static const std::vector<Damaged> all = {
+        {"oil_line_diameter_empty.zef", OilLineDiameterEmpty},
+        {"nonfinite_summary.zef", NonfiniteSummary},
+        {"text_number.zef", TextNumber},
+        {"reals_as_ints.zef", [](const std::string& dir) { return RealsAs(dir, "int"); }},
+        {"unknown_value_types.zef", [](const std::string& dir) { return RealsAs(dir, "float"); }},
+        {"nonfinite_unread.zef", NonfiniteUnread},
+        {"xref_max_limit.zef", XrefMaxLimit},
+        {"duplicate_numbers.zef", DuplicateNumbers},
+    };
+    return all;
+}
+
+// The text of a damaged scenario by its name.
 inline std::string ScenarioText(const std::string& sourceDir, const std::string& name) {
-    if (name == "oil_line_diameter_empty.zef") return OilLineDiameterEmpty(sourceDir);
-    if (name == "nonfinite_summary.zef") return NonfiniteSummary(sourceDir);
-    return ReadText(sourceDir + "/tests/vexil/corpus/" + name);
+    for (const Damaged& d : All())
+        if (name == d.name) return d.make(sourceDir);
+    throw std::runtime_error("no damaged scenario " + name);
 }
 
 // Writes the damaged scenario of that name to path.

@@ -100,16 +100,9 @@ TEST(LoaderFuzz, mutants_of_valid_and_damaged_files_never_crash) {
         "<zef:diagram "
         "xmlns:zef=\"u\"><zef:diagramdata/><zef:models><zef:fluid/></zef:models></zef:diagram>",
     };
-    // Damaged scenarios of the network types, as users' files held them.
-    GDir* damaged = g_dir_open(VEXIL_CORPUS, 0, nullptr);
-    ASSERT_NE(damaged, nullptr);
-    while (const char* name = g_dir_read_name(damaged))
-        if (g_str_has_suffix(name, ".zef"))
-            corpus.push_back(read_file(std::string(VEXIL_CORPUS "/") + name));
-    g_dir_close(damaged);
-    // And those made from an example with one damage.
-    corpus.push_back(::corpus::OilLineDiameterEmpty(VEXIL_SOURCE_ROOT));
-    corpus.push_back(::corpus::NonfiniteSummary(VEXIL_SOURCE_ROOT));
+    // Damaged scenarios of the network types, each an example with the damage
+    // a user's file showed.
+    for (const ::corpus::Damaged& d : ::corpus::All()) corpus.push_back(d.make(VEXIL_SOURCE_ROOT));
     ASSERT_GE(corpus.size(), 8u);
     std::mt19937 rng(20260101);
     std::string path = tmp.path("mutant.zef");

@@ -1,6 +1,7 @@
 // tools/zef_run as people and scripts use it: exit codes, what goes to
 // standard output and standard error, and the files beside the scenario.
 #include "../../vexil/corpus_scenarios.h"
+#include "../../readme_figure.h"
 #include "example_scenarios.h"
 #include "plot_launch.h"
 #include "scenario_limits.h"
@@ -381,9 +382,9 @@ TEST(ZefRunDamaged, files_load_with_a_warning_and_report_clean_numbers) {
          {"Flow inlet \"Wellhead\", Closing time: could not be read when the scenario was "
           "opened; 300 s was put in its place.",
           "object: Flow inlet \"Wellhead\""}},
-        // Every real of the example written as an int: 57 values, one warning,
+        // Every real of the example written as an int: 58 values, one warning,
         // in display units (8000 m = 26246.7 ft; 500,000 Sm3/d = 1.76573e7 scf/d
-        // at 35.3147 scf per Sm3; 15 C = 59 F).
+        // at 35.3147 scf per Sm3; 7.2 C = 44.96 F).
         {"reals_as_ints.zef",
          "oil_line.zef",
          false,
@@ -391,9 +392,9 @@ TEST(ZefRunDamaged, files_load_with_a_warning_and_report_clean_numbers) {
           "Pipeline \"Oil line\", Length: stored as a number of another kind; it reads 26246.7 ft.",
           "Flow inlet \"Wellhead\", Total gas flow rate: stored as a number of another kind; it "
           "reads 1.76573e+07 scf/d.",
-          // every repair is listed, the last of the 57 too
+          // every repair is listed, the last of the 58 too
           "Nearfield Setup, Water temperature: stored as a number of another kind; it reads "
-          "59 °F."},
+          "44.96 °F."},
          true},
         {"nonfinite_summary.zef",
          "oil_line.zef",
@@ -648,6 +649,14 @@ TEST(ZefRunBlackOil, a_rate_that_drives_the_line_past_any_pipeline_is_warned_nam
     // bar, and it ran below the tables' top (1,500 bar).
     EXPECT_GT(bar, 1000.0);
     EXPECT_LT(bar, 1500.0);
+    // The README gives this run's highest pressure and when it was reached.
+    const double after = (m.captured(4) == "AFTER" ? 1.0 : -1.0) * m.captured(3).toDouble();
+    readme::Record("high_pressure.bar", bar);
+    readme::Record("high_pressure.after_opening_s", after);
+    const readme::Figure said = readme::Find(ORVANE_SOURCE_DIR, "high_pressure.bar");
+    EXPECT_NEAR(bar, said.value, said.half_unit);
+    const readme::Figure when = readme::Find(ORVANE_SOURCE_DIR, "high_pressure.after_opening_s");
+    EXPECT_NEAR(after, when.value, when.half_unit);
     // The line, 20 times over its rate, had not settled either: that
     // warning does not fit whole behind the first, so the report says it is
     // in the log rather than showing it cut inside its figures. The log has

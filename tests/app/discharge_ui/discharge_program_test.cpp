@@ -1724,7 +1724,7 @@ TEST_F(DischargeProgram, opening_a_damaged_scenario_warns_once) {
          "Warning:\nValues that could not be read were replaced:\n"
          "Flow inlet \"Wellhead\", Closing time: found the text \"soon\"; 300 s was put in its "
          "place."},
-        // 57 reals written as ints: one box (it was 57), which keeps the values.
+        // 58 reals written as ints: one box (it was one per value), which keeps the values.
         {"reals_as_ints.zef",
          "Warning:\nValues that could not be read were replaced:\n"
          "Diagram, zoom: stored as a number of another kind; it reads 1.\n"

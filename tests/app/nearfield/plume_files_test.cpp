@@ -299,6 +299,49 @@ TEST_F(PlumeRun, rows_before_the_leak_opened_are_skipped_and_increments_kept) {
     EXPECT_EQ(s[2].QGLEAK, 1.0f);
 }
 
+// The result file gives the cumulative mass to five significant digits (here
+// 2000 to 2004 kg: to the kilogram), so rows that add less than a thousandth
+// of it go together, from the end of the release back, until they carry that
+// much. Worked by hand: the row at 80 s adds nothing and is left out. The rows
+// at 60 and 70 s add 1 and 2 kg, short of 2.004 and then 3 kg over 50-70 s:
+// 2.5 + 5 = 7.5 m3 (the mean rate of each interval over 10 s) in 20 s of flow.
+// Back from 50 s the rows add nothing, nothing and 1 kg, then the row at 20 s
+// 1000 kg: 1001 kg over 10-50 s, 10 + 7.5 + 2.5 + 0 = 20 m3, gas flowing in 30
+// of the 40 s (the leak held shut over 40-50 s). The first row is a group of
+// its own: 1000 kg over 0-10 s, 5 m3 in 10 s.
+TEST(PlumeRows, rows_adding_less_than_the_file_resolves_are_taken_together) {
+    const std::vector<ReleaseSample> rows = {
+        {10, 1000, 1.0f, 0}, {20, 2000, 1.0f, 0}, {30, 2001, 0.5f, 0}, {40, 2001, 0, 0},
+        {50, 2001, 0, 0},    {60, 2002, 0.5f, 0}, {70, 2004, 0.5f, 0}, {80, 2004, 0, 0}};
+    const std::vector<ReleaseGroup> groups = GroupReleaseRows(rows);
+    ASSERT_EQ(groups.size(), 3u);
+    const double expected[3][5] = {
+        {0, 10, 5.0, 10, 1000}, {10, 50, 20.0, 30, 1001}, {50, 70, 7.5, 20, 3}};
+    for (size_t g = 0; g < 3; ++g) {
+        SCOPED_TRACE(g);
+        const ReleaseGroup& r = groups[g];
+        const double got[5] = {r.start, r.end, r.volume, r.flowing, r.mass};
+        for (int k = 0; k < 5; ++k) EXPECT_NEAR(got[k], expected[g][k], 1e-9) << k;
+    }
+
+    // A row with a negative rate or a falling mass is refused wherever it lies.
+    struct Refused {
+        ReleaseSample row;
+        unsigned id;
+    };
+    for (const Refused& r :
+         {Refused{{90, 2004, -1.0f, 0}, 16193u}, Refused{{90, 2003, 0, 0}, 16189u}}) {
+        std::vector<ReleaseSample> bad = rows;
+        bad.push_back(r.row);
+        try {
+            GroupReleaseRows(bad);
+            ADD_FAILURE() << "no throw for id " << r.id;
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.id, r.id);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

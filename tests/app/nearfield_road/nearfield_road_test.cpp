@@ -112,10 +112,14 @@ std::map<QString, std::vector<double>> readColumns(const QString& path) {
 }
 
 // The plume file against the discharge it was computed from, on every shipped
-// example: the gas rate at the leak has no single-row dip that the discharge's
-// gas rate lacks, and the mass between two plume rows is, within a factor of
-// two, what left the leak over the discharge interval that reaches the surface
-// between them. A plume row's gas left the leak at its arrival time less 1.333
+// example: neither the gas rate at the leak nor the mass rate at the surface
+// has a single-row dip that the discharge's gas rate lacks, and the mass
+// between two plume rows is, within a factor of two, what left the leak over
+// the discharge interval that reaches the surface between them. oil_line's
+// leak shuts for half a minute and opens again at a third of its rate; late in
+// its release a row of the result file adds 2-3 kg to 22 t, which the file
+// gives to the kilogram: plume rows formed from such rows dipped to 0.82 of
+// the lesser neighbour's gas rate and 0.84 of its mass rate. A plume row's gas left the leak at its arrival time less 1.333
 // transit times (the front's delay), within the interval of the .plt that holds
 // that moment; the leak opens at 0 s with nothing released.
 TEST(ZefRunNearfield, each_examples_plume_follows_its_discharge_without_dips) {
@@ -138,6 +142,7 @@ TEST(ZefRunNearfield, each_examples_plume_follows_its_discharge_without_dips) {
         const std::vector<double>& V = dbs["Vgas0"];
         const std::vector<double>& M = dbs["Macc"];
         const std::vector<double>& Rt = dbs["Rtime"];
+        const std::vector<double>& Q = dbs["Qgas"];
         ASSERT_GT(T.size(), 10u);
         ASSERT_GT(t.size(), 10u);
         // The .plt row that ends the interval holding the release time r.
@@ -156,22 +161,11 @@ TEST(ZefRunNearfield, each_examples_plume_follows_its_discharge_without_dips) {
         int dips = 0, bookings = 0;
         for (size_t i = first + 1; i < T.size(); ++i) {
             const size_t k = ending(T[i] - 1.333 * Rt[i]);
-            // A discharge that itself fell away between the releases that
-            // reach the surface in the rows beside (the leak shut for a
-            // while and opened again) dips the plume as well.
-            auto dischargeDipped = [&] {
-                if (i + 1 >= T.size()) return false;
-                const size_t k0 = ending(T[i - 1] - 1.333 * Rt[i - 1]);
-                const size_t k1 = ending(T[i + 1] - 1.333 * Rt[i + 1]);
-                const double ends = 0.9 * std::min(rate[std::min(k0, k1)], rate[std::max(k0, k1)]);
-                for (size_t j = std::min(k0, k1) + 1; j < std::max(k0, k1); ++j)
-                    if (rate[j] < ends) return true;
-                return false;
-            };
-            if (dipAt(V, i) && !dipAt(rate, k) && !dipAt(rate, k - 1) && !dischargeDipped() &&
-                ++dips <= 3)
-                ADD_FAILURE() << "Vgas0 " << V[i] << " at " << T[i] << " s between " << V[i - 1]
-                              << " and " << V[i + 1];
+            const bool dischargeDips = dipAt(rate, k) || dipAt(rate, k - 1);
+            for (const auto& [column, v] : {std::pair{"Vgas0", &V}, std::pair{"Qgas", &Q}})
+                if (dipAt(*v, i) && !dischargeDips && ++dips <= 3)
+                    ADD_FAILURE() << column << " " << (*v)[i] << " at " << T[i] << " s between "
+                                  << (*v)[i - 1] << " and " << (*v)[i + 1];
             const double plume = M[i] - M[i - 1];
             const double leak = mass[k] - mass[ending(T[i - 1] - 1.333 * Rt[i - 1])];
             if (!(plume >= 0.5 * leak && plume <= 2.0 * leak) && ++bookings <= 3)

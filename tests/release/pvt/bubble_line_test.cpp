@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "run/errors.h"
 #include "run/routines.h"
 #include "run/state.h"
+#include "readme_figure.h"
 
 using namespace rel;
 
@@ -62,11 +65,15 @@ constexpr double SLOPE_TOLERANCE = 0.02;
 
 // At each temperature: the bubble pressure the run reads within pb_tolerance
 // (relative) of the independent one; the gas fraction 2 % below it; the
-// slopes in pressure and temperature those of the values read.
-void expect_columns(const std::vector<Column>& columns, double pb_tolerance) {
+// slopes in pressure and temperature those of the values read. Returns the
+// largest distance of the bubble pressure read from the independent one.
+double expect_columns(const std::vector<Column>& columns, double pb_tolerance) {
+    double worst = 0.0;
     for (const Column& q : columns) {
         const float t = static_cast<float>(q.t_c);
-        EXPECT_NEAR(read_bubble_pressure(q.pb_pa, t) / q.pb_pa, 1.0, pb_tolerance) << q.t_c << " C";
+        const double read_pb = read_bubble_pressure(q.pb_pa, t);
+        worst = std::max(worst, std::fabs(read_pb / q.pb_pa - 1.0));
+        EXPECT_NEAR(read_pb / q.pb_pa, 1.0, pb_tolerance) << q.t_c << " C";
         const float p = static_cast<float>(0.98 * q.pb_pa);
         const Read r = read(p, t);
         EXPECT_NEAR(r.rs, q.beta, GAS_TOLERANCE * q.beta) << q.t_c << " C, 0.98 pb";
@@ -77,6 +84,13 @@ void expect_columns(const std::vector<Column>& columns, double pb_tolerance) {
         EXPECT_NEAR(r.drsp / fd_p, 1.0, SLOPE_TOLERANCE) << q.t_c << " C";
         EXPECT_NEAR(r.drst / fd_t, 1.0, SLOPE_TOLERANCE) << q.t_c << " C";
     }
+    return worst;
+}
+
+// The README gives the largest distance as a bound, in percent.
+void expect_the_readme_bound(const std::string& name, double worst) {
+    readme::Record(name, 100.0 * worst);
+    EXPECT_LE(100.0 * worst, readme::Find(RELEASE_SOURCE_DIR, name).value);
 }
 
 }  // namespace
@@ -102,7 +116,7 @@ TEST(BubbleLine, BlackOilBetweenColumnsAgainstVasquezBeggs) {
     };
     // the straight line between columns is 0.36 % under the correlation's
     // curve between 130 and 200 C, and closer elsewhere
-    expect_columns(columns, 0.005);
+    expect_the_readme_bound("bubble_line.black_oil_percent", expect_columns(columns, 0.005));
 }
 
 // examples/scenarios/oil_line.zef's oil, its bubble line rising from 2.1 MPa
@@ -135,5 +149,5 @@ TEST(BubbleLine, CompositionBetweenColumnsAgainstPengRobinson) {
     };
     // the builder's column bubble pressures hold to 0.4 %, the straight line
     // between -90 and -80 C is 0.5 % over the curve
-    expect_columns(columns, 0.01);
+    expect_the_readme_bound("bubble_line.composition_percent", expect_columns(columns, 0.01));
 }

@@ -26,7 +26,9 @@
 #include "run/routines.h"
 #include "run/state.h"
 #include "run/time_loop.h"
+#include "solver/mass.h"
 #include "release/scratch.h"
+#include "readme_figure.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -494,6 +496,33 @@ TEST(Discharge, a_fluid_with_a_gas_oil_ratio_of_3_4_takes_the_simple_method) {
         EXPECT_TRUE(finite_non_negative(r.sum)) << water_cut << " % water";
         EXPECT_EQ(r.sum.gas_out, 0.0f) << water_cut << " % water";
     }
+}
+
+// With the temperature calculation off, every section keeps the initial
+// state's temperature, whatever the inlets and the sea: the bundled
+// three-branch case (inlets at 55 and 65 C, the sea at 5 C) runs at the
+// temperature the README gives.
+TEST(Discharge, with_the_temperature_calculation_off_every_section_keeps_the_initial_temperature) {
+    cases::Case c = from_json(example_json("three_branch_junction"), "no_temperature");
+    ASSERT_EQ(c.control.NOTEMP, 1);
+    RunResult r = run_release(c, "no_temperature");
+    ASSERT_EQ(r.ierr, 0) << r.msg;
+    const readme::Figure held = readme::Find(RELEASE_SOURCE_DIR, "temperature_off.c");
+    // The sections of the line, without the ones beyond its ends that hold
+    // what comes in (an inlet's at its temperature).
+    float lowest = 1e9f, highest = -1e9f;
+    for (int b = 1; b <= NETDSC.NBR; ++b) {
+        const int first = jsec0(b) + (NETDSC.ITYPBR(b) <= 1 ? 2 : 1);
+        for (int s = first; s < jsec0(b) + NETDSC.NSECBR(b); ++s) {
+            lowest = std::min(lowest, SECVAR.TM(s));
+            highest = std::max(highest, SECVAR.TM(s));
+        }
+    }
+    ASSERT_LE(lowest, highest);
+    readme::Record("temperature_off.c", lowest);
+    readme::Record("temperature_off.highest_c", highest);
+    EXPECT_NEAR(lowest, held.value, held.half_unit);
+    EXPECT_NEAR(highest, held.value, held.half_unit);
 }
 
 TEST(Discharge, an_oil_with_a_c20_plus_of_450_g_per_mol_builds_its_tables_and_runs) {

@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "release/release.h"
 #include "release/solver/mass_fixture.h"
 #include "run/errors.h"
 #include "run/initial_state.h"
 #include "run/routines.h"
 #include "run/state.h"
+#include "readme_figure.h"
 
 using namespace rel;
 
@@ -144,4 +146,25 @@ TEST(Pvtrf2, gas_oil_ratio_at_standard_conditions) {
     flat_tables(0.8f, 850.0f, 0.99995f);
     PVTRF2(ierr, msg, MSGLEN);
     EXPECT_FLOAT_EQ(PVTCOM.GORSTD, 1.0e7f);
+}
+
+// The simple method's switch reads the ratio of the tables at standard
+// conditions, which for a black oil comes out below the gas-oil ratio given:
+// the correlation keeps some gas dissolved at 15 C and 1 atm. The README gives
+// the ratio of one oil near the switch.
+TEST(Pvtrf2, a_black_oil_near_the_switch_has_the_ratio_the_readme_gives) {
+    float gas = 0.85f, oil = 860.0f, gor = 3.6f, water = 0.0f;
+    PVTBLK blk{};
+    int32_t ierr = 0;
+    char msg[MSGLEN];
+    BLACKOIL(&gas, &oil, &gor, &water, &blk, &ierr, msg, MSGLEN);
+    ASSERT_EQ(ierr, 0) << msgtext(msg, MSGLEN);
+    INICOM();
+    UNPACK(blk);
+    PVTRF2(ierr, msg, MSGLEN);
+    ASSERT_EQ(ierr, 0) << msgtext(msg, MSGLEN);
+    readme::Record("gor.at_standard_conditions", PVTCOM.GORSTD);
+    const readme::Figure ratio = readme::Find(RELEASE_SOURCE_DIR, "gor.at_standard_conditions");
+    EXPECT_NEAR(PVTCOM.GORSTD, ratio.value, ratio.half_unit);
+    EXPECT_LT(PVTCOM.GORSTD, 3.5f);
 }

@@ -17,6 +17,7 @@
 #include "release/run/balance.h"
 #include "release/scratch.h"
 #include "network_family.h"
+#include "readme_figure.h"
 #include "run/state.h"
 
 namespace fs = std::filesystem;
@@ -201,6 +202,8 @@ TEST_F(PhysicsRun, SimpleMethodOnAPackedLineFollowsTheRisingPressure) {
     ASSERT_EQ(simple.ierr, 0) << simple.message;
     EXPECT_NE(simple.message.find("Simple calculation method"), std::string::npos)
         << simple.message;
+    readme::Record("simple_method.packed_line_ratio",
+                   simple.summary.total_mass / full.summary.total_mass);
     EXPECT_NEAR(simple.summary.total_mass / full.summary.total_mass, 1.0, 0.1);
     EXPECT_NEAR(simple.summary.peak_total_mass / full.summary.peak_total_mass, 1.0, 0.1);
     // The inflow is the most a packed line can push out of the hole.
@@ -224,6 +227,8 @@ TEST_F(PhysicsRun, SimpleMethodWithTheOutletOpenCountsOnlyWhatLeavesThroughTheHo
     EXPECT_NE(simple.message.find("Simple calculation method"), std::string::npos)
         << simple.message;
     EXPECT_NE(simple.message.find(still), std::string::npos) << simple.message;
+    readme::Record("simple_method.open_outlet_ratio",
+                   simple.summary.total_mass / full.summary.total_mass);
     EXPECT_NEAR(simple.summary.total_mass / full.summary.total_mass, 1.0, 0.3);
     EXPECT_LE(simple.summary.time, 1800.0f);
     // The peak is the hole's rate at opening on both sides of the switch.
@@ -299,6 +304,9 @@ TEST_F(PhysicsRun, SimpleMethodOnAShutLineReleasesWhatItsLiquidGivesBack) {
         ASSERT_EQ(simple.ierr, 0) << simple.message;
         EXPECT_NE(simple.message.find("Simple calculation method"), std::string::npos)
             << simple.message;
+        const std::string at = std::to_string(static_cast<int>(position));
+        readme::Record("simple_method.closed_line_simple_kg_" + at, simple.summary.total_mass);
+        readme::Record("simple_method.closed_line_full_kg_" + at, full.summary.total_mass);
         EXPECT_NEAR(simple.summary.total_mass / full.summary.total_mass, 1.0, 0.3)
             << simple.summary.total_mass << " kg against " << full.summary.total_mass << " kg";
         EXPECT_LE(simple.summary.total_mass, bound);

@@ -20,23 +20,11 @@
 
 namespace {
 
-// The scenario's network, fluid and inlet, with the three inputs a variant
-// changes left as %s: the inlet rate, the start of the line, the roughness.
-std::string black_oil_line(double rate, double start_x, double roughness) {
-    char text[1600];
-    std::snprintf(text, sizeof text,
-                  R"({"network": {"branches": [{"start": {"x": %.9g, "depth": 120.0},
-            "pipe_defaults": {"diameter": 0.254, "roughness": %.9g, "heat_transfer": 56.57,
-                              "ambient_temperature": 4.44444, "sections": 0},
-            "pipes": [{"end": {"x": 0.0, "depth": 120.0}}]}]},
-          "inlets": [{"branch": 1, "rate": %.9g, "temperature": 60.0, "closing_time": 300.0}],
-          "outlet": {"pressure": 2000000.0, "closing_time": -1},
-          "leak": {"branch": 1, "position": 4000.0, "diameter": 0.05, "back_pressure": 1313430.0},
-          "fluid": {"black_oil": {"gas_density": 0.85, "oil_density": 850.0, "gor": 120.0,
-                                  "water_cut": 10.0}},
-          "run": {"end_time": 0, "temperature_calculation": true}})",
-                  start_x, roughness, rate);
-    return text;
+// The scenario as a case: tests/release/run/black_oil_line.json.
+nlohmann::json black_oil_line() {
+    std::ifstream in(std::filesystem::path(RELEASE_TEST_DATA) / "release" / "run" /
+                     "black_oil_line.json");
+    return nlohmann::json::parse(in);
 }
 
 // The bundled case examples/cases/one_branch_blackoil.json.
@@ -71,24 +59,28 @@ void expect_a_hair_from(const family::Outcome& o, const DischargeSummary& b) {
 }  // namespace
 
 TEST(WarmupSettles, black_oil_line_opens_settled_and_a_hair_moves_it_by_a_hair) {
-    const double rate = 55.4861069, x0 = -8000.0, rough = 4.572e-05;
-    const family::Outcome base = run(black_oil_line(rate, x0, rough), "given");
+    using nlohmann::json;
+    const json given = black_oil_line();
+    const family::Outcome base = run(given.dump(), "given");
     expect_settled(base);
     if (HasFatalFailure()) return;
     const DischargeSummary& b = base.summary;
     ASSERT_GT(b.total_mass, 0.0f);
 
-    struct Variant {
-        const char* what;
-        double rate, x0, rough;
-    } variants[] = {
-        {"inlet rate x (1 + 1e-5)", rate * (1.0 + 1.0e-5), x0, rough},
-        {"line 0.5 m longer", rate, x0 - 0.5, rough},
-        {"roughness x 1.001", rate, x0, rough * 1.001},
+    json rate = given, longer = given, rough = given;
+    rate["inlets"][0]["rate"] = given["inlets"][0]["rate"].get<double>() * (1.0 + 1.0e-5);
+    longer["network"]["branches"][0]["start"]["x"] =
+        given["network"]["branches"][0]["start"]["x"].get<double>() - 0.5;
+    rough["network"]["branches"][0]["pipe_defaults"]["roughness"] =
+        given["network"]["branches"][0]["pipe_defaults"]["roughness"].get<double>() * 1.001;
+    const std::pair<const char*, const json*> variants[] = {
+        {"inlet rate x (1 + 1e-5)", &rate},
+        {"line 0.5 m longer", &longer},
+        {"roughness x 1.001", &rough},
     };
-    for (const Variant& v : variants) {
-        SCOPED_TRACE(v.what);
-        expect_a_hair_from(run(black_oil_line(v.rate, v.x0, v.rough), "variant"), b);
+    for (const auto& [what, variant] : variants) {
+        SCOPED_TRACE(what);
+        expect_a_hair_from(run(variant->dump(), "variant"), b);
     }
 }
 
