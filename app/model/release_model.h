@@ -159,12 +159,18 @@ private:
         QString label;
         float rate;      // as entered, Sm3/d
         float massRate;  // as the run reads it, kg/s
+        int branch;      // the branch it starts, 1-based as the library numbers it
     };
     std::vector<InletRate> m_inlets;
     void NoteInletRates();
+    // The inlets whose flow passes through branch b (1-based): its own, or
+    // those of the branches that meet at the junction it leaves.
+    std::vector<const InletRate*> InletsFeeding(int branch) const;
     // The text that names the inlet driving an impossible pressure, for a
     // failure or a warning of one (empty for another message or without
-    // inlets).
+    // inlets): the one that feeds the branch the library names, else the
+    // one of the largest mass rate; a warning gives the pressure reached in
+    // the display units.
     QString PressureHint(const QString& message) const;
 
     // Objects ordered by object number.

@@ -74,7 +74,8 @@ enum : unsigned {
     IDS_LEAK_DIAMETER_UNAVAILABLE = 16160,
     IDS_LEAK_AMBIENT_TEMP_UNAVAILABLE = 16165,
     IDS_INLET_RATE_DRIVES_PRESSURE = 16290,  // "%1" the inlet, "%2" its rate
-    IDS_INLET_RATE_RAISES_PRESSURE = 16330,  // "%1" the inlet, "%2" its rate
+    // "%1" the inlet, "%2" its rate, %3 the pressure reached, %4 the highest a pipeline carries
+    IDS_INLET_RATE_RAISES_PRESSURE = 16330,
 };
 
 // String-table ids of the task messages.

@@ -177,8 +177,8 @@ const StringEntry kStrings[] = {
      "Check the inlet rates and the fluid."},
     // A run whose line rose above any pipeline's pressure.
     {16330,
-     "The flow of inlet \"%1\" (%2) drives the line's pressure above what any pipeline carries: "
-     "the results are not those of a real line. Check the inlet rates."},
+     "The flow of inlet \"%1\" (%2) drove the line's pressure to %3, above the %4 any pipeline "
+     "carries: the results are not those of a real line. Check the inlet rates."},
     // Which fluid description the runs use, in the fluid dialogs.
     {16291, "The discharge runs use this black oil."},
     {16292,

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -159,7 +160,12 @@ CReleaseResultDlg::CReleaseResultDlg(const DischargeSummary& summary, bool outda
     auto* warnings = Tag(new QPlainTextEdit(this), IDC_WARNINGS);
     warningsLabel->setBuddy(warnings);  // Alt+W, and no "&" on the screen
     warnings->setReadOnly(true);
-    warnings->setMaximumHeight(60);
+    // Room for the first warning whole (the run's own sentence of about 200
+    // characters) without scrolling: six lines of some 50 characters.
+    const QFontMetrics metrics = warnings->fontMetrics();
+    const int margins = 2 * (warnings->frameWidth() + int(warnings->document()->documentMargin()));
+    warnings->setMinimumWidth(metrics.averageCharWidth() * 50 + margins);
+    warnings->setFixedHeight(metrics.lineSpacing() * 6 + margins);
     layout->addWidget(warnings);
     auto* outdatedLabel =
         Tag(new QLabel(QStringLiteral("NB: This result is outdated!"), this), IDC_OUTDATED);

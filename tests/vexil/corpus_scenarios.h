@@ -98,11 +98,30 @@ inline std::string NonfiniteSummary(const std::string& sourceDir) {
                         "      </result>\n");
 }
 
+// two_inlets_junction.zef run on its black oil (confirmed), the North inlet at
+// 35,000 Sm3/d and the South at 25,000 through a South flowline of 5 in
+// (0.127 m): the narrower South branch, fed by the smaller rate, is where
+// the line's pressure rises above any pipeline's.
+inline std::string TwoInletsNarrowSouth(const std::string& sourceDir) {
+    std::string text = ReadText(sourceDir + "/examples/scenarios/two_inlets_junction.zef");
+    text = ReplacedOnce(text, "<real val=\"2e+06\"/>", "<real val=\"35000\"/>");
+    text = ReplacedOnce(text, "<real val=\"1.5e+06\"/>", "<real val=\"25000\"/>");
+    text = ReplacedOnce(text, "<string>#gas#</string>", "<string>#black_oil#</string>");
+    text = ReplacedOnce(text, "<zef:fluid confirmed=\"false\"", "<zef:fluid confirmed=\"true\"");
+    // The bore that follows the South flowline's label is its own.
+    const std::string south = "#South flowline#";
+    const size_t at = text.find(south);
+    if (at == std::string::npos) throw std::runtime_error("no South flowline");
+    return text.substr(0, at) +
+           ReplacedOnce(text.substr(at), "<real val=\"0.2032\"/>", "<real val=\"0.127\"/>");
+}
+
 // The text of a damaged scenario by its name: one made from an example, or
 // a file of corpus/.
 inline std::string ScenarioText(const std::string& sourceDir, const std::string& name) {
     if (name == "oil_line_diameter_empty.zef") return OilLineDiameterEmpty(sourceDir);
     if (name == "nonfinite_summary.zef") return NonfiniteSummary(sourceDir);
+    if (name == "two_inlets_narrow_south.zef") return TwoInletsNarrowSouth(sourceDir);
     return ReadText(sourceDir + "/tests/vexil/corpus/" + name);
 }
 

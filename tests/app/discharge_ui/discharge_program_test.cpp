@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -822,54 +823,121 @@ TEST_F(DischargeProgram, black_oil_inlet_rate_is_the_liquid_rate_and_an_impossib
     doc->SetModifiedFlag(false);
 }
 
+// The summary's warnings box as the user reads it, and whether its first
+// `length` characters show without scrolling.
+struct ShownWarnings {
+    QString text;
+    bool firstVisible = false;
+};
+ShownWarnings shownWarnings(ScenarioScript& s, int length, const char* pictureName = nullptr) {
+    ShownWarnings shown;
+    s.WithDialog(ID_RESULT_DISCHARGE, [&](CDialog* d) {
+        QCoreApplication::processEvents();  // the box lays out its text
+        auto* box = d->Item<QPlainTextEdit>(CReleaseResultDlg::IDC_WARNINGS);
+        shown.text = box->toPlainText();
+        QTextCursor end(box->document());
+        end.setPosition(std::min(length, int(shown.text.size())));
+        const QRect r = box->cursorRect(end);
+        shown.firstVisible = box->verticalScrollBar()->value() == 0 && r.top() >= 0 &&
+                             r.bottom() <= box->viewport()->height();
+        if (pictureName) {
+            EXPECT_TRUE(d->grab().save(picture(pictureName)));
+        }
+    });
+    return shown;
+}
+
 // A rate the line carries only at 1,437 bar (1e5 Sm3/d into the 10 in black-oil
 // line, 20 times its own) runs within the fluid tables: the summary's
-// warnings give the highest pressure and name the inlet that drives it. The
-// bundled rate gives no such warning.
+// warnings open with the sentence that names the inlet and the pressure in
+// the display's units, where the box shows it whole. The bundled rate gives
+// no such warning.
 TEST_F(DischargeProgram, a_rate_that_drives_the_line_past_any_pipeline_is_warned_naming_the_inlet) {
     CScenarioDoc* doc = Open("black_oil_line.zef");
     ASSERT_NE(doc, nullptr);
     diagram_object* inlet = firstOfType(doc->GetDiagram(), "FlowInlet");
     ASSERT_NE(inlet, nullptr);
-    const auto shownWarnings = [&](bool pictured) {
-        QString text;
-        s.WithDialog(ID_RESULT_DISCHARGE, [&](CDialog* d) {
-            text = AfxGetControlText(d->GetDlgItem(CReleaseResultDlg::IDC_WARNINGS));
-            if (pictured) {
-                EXPECT_TRUE(d->grab().save(picture("discharge_summary_pressure_warning")));
-            }
-        });
-        return text;
-    };
     const struct {
         const char* rate;
+        int units;
         bool warned;
-    } cases[] = {{"100000", true}, {"5000", false}};
+        const char* rateShown;
+        const char* limit;  // 1000 bar, or at 6894.757 Pa/psi
+        const char* pictureName;
+    } cases[] = {
+        {"100000", 0, true, "100000 Sm3/d", "1000 bar", "discharge_summary_pressure_warning"},
+        {"628981", 1, true, "628981 bbl/d", "14503.8 psi",
+         "discharge_summary_pressure_warning_english"},
+        {"5000", 0, false, "5000 Sm3/d", "", nullptr},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
+        s.app->GetSettings().SetDisplayUnits(c.units);
         s.Properties(inlet, [&](CDialog* d) { ScenarioScript::SetText(d, 45597, c.rate); });
         ScriptedMessageBoxes boxes;
         boxes.Answer(IDYES);  // save before the run
         ASSERT_TRUE(doc->RunDischarge()) << boxes.Texts().join("|").toStdString();
-        const QString shown = shownWarnings(c.warned);
-        const QString hint = AfxFormatString2(
-            16330, "Well A", QStringLiteral("%1 Sm3/d total liquid flow rate").arg(c.rate));
+        const QString start =
+            QStringLiteral(
+                "The flow of inlet \"Well A\" (%1 total liquid flow rate) drove the "
+                "line's pressure to ")
+                .arg(c.rateShown);
+        const int sentence = doc->ReleaseModel().Warning().indexOf(RELEASE_PRESSURE_ROSE_TEXT);
+        const ShownWarnings shown = shownWarnings(s, sentence, c.pictureName);
         if (c.warned) {
-            EXPECT_TRUE(shown.startsWith(RELEASE_PRESSURE_ROSE_TEXT " 1000 BAR"))
-                << shown.toStdString();
-            EXPECT_TRUE(shown.endsWith(hint)) << shown.toStdString();
-            // The highest pressure: far above the bundled line's 34 bar at
-            // its inlet, and below the tables' top (1,500 bar) it ran within.
-            const int at = shown.indexOf(" BAR IN SECTION ");
-            ASSERT_GT(at, 0);
-            const double bar = shown.left(at).section(' ', -1).toDouble();
+            EXPECT_TRUE(shown.text.startsWith(start)) << shown.text.toStdString();
+            EXPECT_TRUE(shown.firstVisible) << shown.text.toStdString();
+            // The pressure reached, as the library gives it in bar, in the
+            // display's units: far above the bundled line's 34 bar at its
+            // inlet, below the tables' top (1,500 bar) it ran within.
+            const QRegularExpression figures(
+                QStringLiteral(
+                    "drove the line's pressure to ([0-9.]+) (bar|psi), above the ([0-9.]+ "
+                    "(?:bar|psi)) "
+                    "any pipeline carries: the results are not those of a real line\\. Check the "
+                    "inlet rates\\. %1 1000 BAR, MORE THAN ANY PIPELINE CARRIES: ([0-9.]+) BAR IN "
+                    "SECTION ")
+                    .arg(RELEASE_PRESSURE_ROSE_TEXT));
+            const QRegularExpressionMatch m = figures.match(shown.text);
+            ASSERT_TRUE(m.hasMatch()) << shown.text.toStdString();
+            EXPECT_EQ(m.captured(3), c.limit);
+            const double bar = m.captured(4).toDouble();
             EXPECT_GT(bar, 1000.0);
             EXPECT_LT(bar, 1500.0);
+            if (c.units == 1)
+                EXPECT_NEAR(m.captured(1).toDouble(), bar * 1.0e5 / 6894.757, 0.1);
+            else
+                EXPECT_EQ(m.captured(1).toDouble(), bar);
         } else {
-            EXPECT_FALSE(shown.contains(RELEASE_PRESSURE_ROSE_TEXT)) << shown.toStdString();
-            EXPECT_FALSE(shown.contains(AfxFormatString2(16330, "Well A", "").left(20)));
+            EXPECT_FALSE(shown.text.contains(RELEASE_PRESSURE_ROSE_TEXT))
+                << shown.text.toStdString();
+            EXPECT_FALSE(shown.text.contains("drove the line's pressure"));
         }
     }
+    s.app->GetSettings().SetDisplayUnits(0);
+    doc->SetModifiedFlag(false);
+}
+
+// Two inlets meet at a junction: the South one carries the smaller rate into
+// a 5 in flowline, where the pressure rose (branch 2). The summary names the
+// South inlet, not the North one of the larger rate.
+TEST_F(DischargeProgram, the_pressure_warning_names_the_inlet_that_feeds_the_branch_it_rose_in) {
+    const QString path = dir.filePath("two_inlets_narrow_south.zef");
+    corpus::WriteScenario(ORVANE_SOURCE_DIR, "two_inlets_narrow_south.zef", path.toStdString());
+    ASSERT_TRUE(s.app->OpenDocumentFile(path));
+    CScenarioDoc* doc = s.Doc();
+    ASSERT_NE(doc, nullptr);
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(doc->RunDischarge()) << boxes.Texts().join("|").toStdString();
+    const int sentence = doc->ReleaseModel().Warning().indexOf(RELEASE_PRESSURE_ROSE_TEXT);
+    const ShownWarnings shown =
+        shownWarnings(s, sentence, "discharge_summary_pressure_warning_two_inlets");
+    EXPECT_TRUE(
+        shown.text.startsWith("The flow of inlet \"South\" (25000 Sm3/d total liquid "
+                              "flow rate) drove the line's pressure to "))
+        << shown.text.toStdString();
+    EXPECT_TRUE(shown.firstVisible);
+    EXPECT_TRUE(shown.text.contains(" BAR IN SECTION 2 OF BRANCH 2, ")) << shown.text.toStdString();
     doc->SetModifiedFlag(false);
 }
 
