@@ -98,6 +98,11 @@ public:
     bool ValidateNetwork(diagram_data* diagram, float gasDensity, float oilDensity,
                          float gasOilRatio, float waterCut,
                          const std::vector<FluidComponent>& components, const char* resultPath);
+    // The first value the user has not entered or confirmed (a repaired run
+    // setting, a repaired value of an object, an inlet rate pending since the
+    // fluid changed), as ValidateNetwork refuses it, or id 0: a run can be
+    // refused on it before anything is saved or built.
+    ValidationError CheckEnteredValues(diagram_data* diagram) const;
 
     // Fluid class: 0 black oil, 1 gas composition. A change clears the
     // validated and up-to-date flags.
@@ -163,6 +168,8 @@ private:
     };
     std::vector<InletRate> m_inlets;
     void NoteInletRates();
+    // Throws IDS_SETUP_VALUE_REPAIRED for the first run setting not confirmed.
+    void CheckRepairedSetup() const;
     // The inlets whose flow passes through branch b (1-based): its own, or
     // those of the branches that meet at the junction it leaves.
     std::vector<const InletRate*> InletsFeeding(int branch) const;

@@ -64,6 +64,10 @@ enum : unsigned {
     IDS_FILE_TOO_MANY_OBJECTS = 16248,          // "%1" the file, "%2" its objects, "%3" the most
     IDS_PIPELINE_BOTH_ENDS_NAMED = 16250,       // 16116 for "%1", the pipeline by its label
     IDS_JUNCTION_THREE_BRANCHES_NAMED = 16251,  // 16119 for "%1", the junction by its label
+    IDS_MAX_SEGMENTS_NAMED = 16310,             // 16106 for "%1", the pipeline by its label
+    IDS_MAX_JUNCTIONS_NAMED = 16311,            // 16107 for "%1", the junction by its label
+    IDS_MAX_PIPES_AT_JUNCTION_NAMED = 16312,    // 16108 for "%1", the pipeline or junction
+    IDS_TOO_MANY_SECTIONS_NAMED = 16313,        // 16205 and "%5", the pipeline where it passes
 };
 
 // String-table ids the discharge run raises.
@@ -117,6 +121,7 @@ enum : int {
     IDS_SAVE_BEFORE_NEARFIELD = 16157,
     IDS_CONFIRM_NEARFIELD = 16158,
     IDS_NO_DISCHARGE_DATA = 16161,
+    IDS_DISCHARGE_OUTDATED = 16316,  // a summary there, but of the scenario before an edit
     IDS_CONFIRM_FLUID = 16196,
     // A run that stopped: its release time is only a lower bound.
     IDS_TIME_AT_LEAST = 16270,            // "at least %1", the time
@@ -128,6 +133,9 @@ enum : int {
     IDS_RUNS_USE_THE_BLACK_OIL = 16294,
     IDS_INLET_RATES_TO_ENTER = 16242,   // "%1" the fluid the runs now use
     IDS_PARSE_REAL_ABOVE_ZERO = 16299,  // "%1" the top of the range
+    // A field's refused number: "%1" the field, "%2" and "%3" the range with its unit.
+    IDS_FIELD_RANGE = 16314,
+    IDS_FIELD_ABOVE_ZERO = 16315,  // "%1" the field, "%2" the top of the range with its unit
 };
 
 // Column headings and refusals of the Gas Composition dialog.
