@@ -43,7 +43,7 @@ int32_t RELEASE_CALL dischargeProgress(int32_t percent) {
     int32_t held = 0;
     const CReleaseModel::ReleaseTimeEntry time = g_releaseTimeEntry;
     (time ? time : &RELTIM)(&seconds, &held);
-    return ReportToCurrentTask(g_bar.Shown(percent, seconds, held != 0), held ? seconds : -1.0);
+    return ReportToCurrentTask(g_bar.Step(percent, seconds, held != 0), held ? seconds : -1.0);
 }
 
 }  // namespace

@@ -1097,17 +1097,23 @@ TEST_F(DischargeProgram, a_flush_that_fails_off_the_window_thread_keeps_the_prev
 // before each step until the test has let it go on, so "time" is the steps
 // the test has allowed and nothing depends on how fast the machine is.
 struct LongRun {
-    // The shape of the run that looked hung (a 10 mm hole in the gas example):
-    // the library's percentage rises over the first two simulated days, then
-    // holds still while the run goes on at a steady pace to day 20.
-    static constexpr int STEPS = 400;
-    static constexpr int RISING = 40;  // steps before the percentage holds
+    // The shape of the run that looked hung (a 10 mm hole in the gas example),
+    // its 1.07 million steps told as 600: the warm-up's steps take the
+    // library's percentage to 48 before the leak opens (no simulated time
+    // since the opening yet), it rises to 57 an hour after the opening and
+    // holds still there while the run goes on at a steady pace (2 s a step)
+    // to day 24.7.
+    static constexpr int STEPS = 600;
+    static constexpr int WARM_UP = 4;  // steps before the leak opens
+    static constexpr int RISING = 8;   // steps before the percentage holds
     static constexpr double DAY = 86400.0;
     static double Seconds(int step) {
-        return step < RISING ? 2.0 * DAY * step / RISING
-                             : 2.0 * DAY + 18.0 * DAY * (step - RISING) / (STEPS - RISING);
+        return step < WARM_UP ? 0.0 : 24.7 * DAY * (step - WARM_UP + 1) / (STEPS - WARM_UP);
     }
-    static int Percent(int step) { return std::min(step, RISING); }
+    static int Percent(int step) {
+        return step < WARM_UP ? 48 * (step + 1) / WARM_UP
+                              : std::min(48 + 9 * (step - WARM_UP + 1) / (RISING - WARM_UP), 57);
+    }
 
     std::atomic<int> allowed{0};  // steps the test has let the run take
     std::atomic<int> done{0};     // steps the run has reported
@@ -1148,9 +1154,11 @@ void longRunEntry(NETHDR* net, BRREC* branches, BNDDAT* bounds, LEKDAT* leak, PV
 // The run that looked hung: a 10 mm hole in the gas example releases for
 // weeks of simulated time, and the library's percentage soon holds still
 // while its end estimate moves out. The dialog then shows the simulated time,
-// and the bar goes on toward the 30 days such a run can reach: it never goes
-// back, and it moves at least once in every tenth of the run's steps.
-// Pictures of the dialog at a quarter, half and three quarters of the run.
+// and the bar moves with the steps toward the 30 days such a run can reach:
+// it never goes back, moves at least once in every tenth of the run's steps
+// and is not past half before a third of them (it stood at 56 after 2 % of
+// them). Pictures of the dialog at a quarter, half and three quarters of the
+// run.
 TEST_F(DischargeProgram, a_long_run_keeps_its_bar_moving_and_shows_its_simulated_time) {
     CScenarioDoc* doc = Open("gas_export.zef");
     ASSERT_NE(doc, nullptr);
@@ -1219,6 +1227,11 @@ TEST_F(DischargeProgram, a_long_run_keeps_its_bar_moving_and_shows_its_simulated
     longest = std::max(longest, total - moments.back().ms);
     EXPECT_LE(longest, total / 10)
         << "the bar stood still for " << longest << " steps of " << total;
+    for (const Moment& m : moments) {
+        if (m.ms <= total / 3) {
+            EXPECT_LE(m.bar, 50) << "at step " << m.ms << " of " << total;
+        }
+    }
     EXPECT_TRUE(moments.back().text.endsWith(" days simulated")) << qPrintable(moments.back().text);
     // Below 100 until the run has ended.
     EXPECT_LT(moments[moments.size() - 2].bar, 100);
