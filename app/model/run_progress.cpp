@@ -31,11 +31,13 @@ int DischargeBar::Step(int percent, double seconds, bool held) {
         m_lastMoved = m_steps;
     }
     int bar = EstimateShare(percent);
-    // Where the estimate last moved the bar: the steps count from there.
-    if (bar > m_shown) {
+    // The steps count from where the percentage came to hold or the estimate
+    // last moved the bar, whichever came later.
+    if (bar > m_shown || (held && !m_held)) {
         m_anchorStep = m_steps;
-        m_anchorBar = bar;
+        m_anchorBar = std::max(bar, m_shown);
     }
+    m_held = held;
     if (held) m_outgrown = true;
     const double steps = double(m_steps);
     const bool userEnd = m_userEnd > seconds;

@@ -3,25 +3,24 @@
 // steps, which the run takes at a pace the machine keeps.
 //
 // While the library's percentage rises the run is expected to end where its
-// estimate says, but a run can outgrow that estimate by days (a small hole
-// in a gas line leaks for weeks, and its percentage holds at 57 after an
-// hour of simulated time). So the bar takes a share of the percentage that
-// grows with it: 90 x^4.3 of the estimate's share x, which is small until the
-// run is well into its estimate (7 at half of it, 57 at nine tenths), and at
-// least 90 x 0.17 x, so that it moves from the start; at its estimated end
-// the run may outgrow the estimate again, and the bar has room left.
+// estimate says, but a run can outgrow that estimate by weeks (a small hole
+// in a gas line leaks for weeks, and its percentage holds at 57 an hour after
+// the leak opened). So the bar takes a share of the percentage x (0..1) that
+// grows with it, 90 max(0.17 x, x^4.3): small until the run is well into its
+// estimate (7 at half of it, 57 at nine tenths), moving from the start, and
+// leaving room at the estimated end, which the run may outgrow again.
 //
 // Once the percentage holds still (the run has passed the end it was
 // expected at), the bar moves with the steps: one point each time the steps
-// since the command began have grown by a tenth from where the estimate last
-// moved the bar, until they are a tenth of the steps the furthest end takes (the user's end
-// time, else 30 days after the leak opened, at the pace of the last steps),
-// and from there straight on to 99 at that end. A run that ends soon after
-// its estimate keeps moving to its end, and a run of weeks moves at its own
-// steady pace, past half only once it is as far as its steps say. A
-// percentage that rises again (the estimate caught up with the run) moves
-// the bar on as before. The bar never goes back and stays below 100 until
-// the run has ended.
+// since the command began have grown by a tenth from where the percentage
+// came to hold (or the estimate last moved the bar), until they are a tenth
+// of the steps the furthest end takes (the user's end time, else 30 days
+// after the leak opened, at the pace of the last steps), and from there
+// straight on to 99 at that end. A run that ends soon after its estimate
+// keeps moving to its end, and a run of weeks moves at its own steady pace,
+// past half only once it is as far as its steps say. A percentage that rises
+// again (the estimate caught up with the run) moves the bar on as before. The
+// bar never goes back and stays below 100 until the run has ended.
 //
 // A run with a user end time runs to it: from the leak's opening the bar is
 // at least the share of the steps that end takes, at the present pace.
@@ -56,7 +55,10 @@ private:
     double m_pace = 0.0;
     double m_lastSeconds = 0.0;
     long long m_lastMoved = 0;
-    bool m_outgrown = false;     // the percentage has held at least once
-    long long m_anchorStep = 0;  // the step where the estimate last moved the bar
-    int m_anchorBar = 0;         // and the bar it moved it to
+    bool m_held = false;
+    bool m_outgrown = false;  // the percentage has held at least once
+    // Where the percentage last came to hold or the estimate last moved the
+    // bar, and the bar then.
+    long long m_anchorStep = 0;
+    int m_anchorBar = 0;
 };
