@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,8 +32,20 @@ xmlNodePtr new_child(xmlNodePtr parent, const char* name, const char* content = 
 
 bool is_element(xmlNodePtr node) { return node && node->type == XML_ELEMENT_NODE; }
 
+// A real as the fewest digits, six or more, that read back to the value
+// (older files hold six, which still read), so a file reopened runs on the
+// values that were run before it was saved. A value that is exactly a
+// single-precision number, as the library's are, takes the digits that read
+// back to that number: 7.2, not 7.1999998092651367.
 void format_real(char* buf, size_t len, double value) {
-    g_ascii_formatd(buf, (int)len, "%g", value);
+    const bool single = std::fabs(value) <= (double)FLT_MAX && (double)(float)value == value;
+    for (int digits = 6; digits <= 17; digits++) {
+        char format[8];
+        g_snprintf(format, sizeof format, "%%.%dg", digits);
+        g_ascii_formatd(buf, (int)len, format, value);
+        const double back = g_ascii_strtod(buf, nullptr);
+        if (single ? (float)back == (float)value : back == value) return;
+    }
 }
 
 }  // namespace
@@ -326,18 +339,30 @@ int xml_data_boolean(DataNode data) {
     return v;
 }
 
-// A coordinate out of the sane range becomes 0: large or non-finite ones
-// with a warning, tiny ones silently.
-static double sane_coordinate(const char* text, double v, const char* axis_warning) {
+// A problem of a point's text, as the log says it outside a load.
+struct point_problem {
+    bool error;
+    std::string text;
+};
+
+// A coordinate out of the sane range becomes 0: large or non-finite ones are
+// a problem, tiny ones are not.
+static double sane_coordinate(const char* text, double v, const char* axis,
+                              std::vector<point_problem>* problems) {
     double a = std::fabs(v);
     if (!std::isfinite(v) || a > 1e9) {
-        message_log_warning(axis_warning, text, v);
+        char* line =
+            g_strdup_printf("Incorrect %s Point value \"%s\" %f; discarding it.", axis, text, v);
+        problems->push_back({false, line});
+        g_free(line);
         return 0.0;
     }
     if (a < 1e-9) return 0.0;
     return v;
 }
 
+// A damaged point is one repair of the load's list (with the point put in
+// its place); outside a load its problems go to the log.
 void xml_data_point(DataNode data, Point* point) {
     if (data_type_of(data) != DATATYPE_POINT) {
         if (!xml_damage_mismatch(data, "unchanged"))
@@ -346,19 +371,29 @@ void xml_data_point(DataNode data, Point* point) {
     }
     xmlChar* val = xmlGetProp(data, X("val"));
     const char* text = val ? (const char*)val : "";
+    std::vector<point_problem> problems;
     char* end;
     double x = g_ascii_strtod(text, &end);
-    point->x = sane_coordinate(text, x, "Incorrect x Point value \"%s\" %f; discarding it.");
+    point->x = sane_coordinate(text, x, "x", &problems);
     const char* comma = strchr(end, ',');
     if (!comma) {
         point->y = 0.0;
-        message_log_error("Error parsing point.");
+        problems.push_back({true, "Error parsing point."});
     } else {
         double y = g_ascii_strtod(comma + 1, nullptr);
-        point->y =
-            sane_coordinate(comma + 1, y, "Incorrect y Point value \"%s\" %f; discarding it.");
+        point->y = sane_coordinate(comma + 1, y, "y", &problems);
     }
     if (val) xmlFree(val);
+    if (problems.empty()) return;
+    char px[G_ASCII_DTOSTR_BUF_SIZE], py[G_ASCII_DTOSTR_BUF_SIZE];
+    format_real(px, sizeof px, point->x);
+    format_real(py, sizeof py, point->y);
+    if (xml_damage_mismatch(data, (std::string(px) + "," + py).c_str())) return;
+    for (const point_problem& p : problems)
+        if (p.error)
+            message_log_error("%s", p.text.c_str());
+        else
+            message_log_warning("%s", p.text.c_str());
 }
 
 void xml_data_rectangle(DataNode data, Rectangle* rect) {
@@ -374,16 +409,23 @@ void xml_data_rectangle(DataNode data, Rectangle* rect) {
     double* rest[3] = {&rect->top, &rect->right, &rect->bottom};
     const char seps[3] = {',', ';', ','};
     const char* pos = end;
-    for (int i = 0; i < 3; i++) {
+    bool parsed = true;
+    for (int i = 0; i < 3 && parsed; i++) {
         const char* sep = strchr(pos, seps[i]);
-        if (!sep) {
-            message_error("Error parsing rectangle.");
-            break;
-        }
+        parsed = sep != nullptr;
+        if (!parsed) break;
         *rest[i] = g_ascii_strtod(sep + 1, &end);
         pos = end;
     }
     if (val) xmlFree(val);
+    if (parsed) return;
+    // One repair of the load's list, with the sides kept; a message outside a load.
+    char sides[4][G_ASCII_DTOSTR_BUF_SIZE];
+    const double values[4] = {rect->left, rect->top, rect->right, rect->bottom};
+    for (int i = 0; i < 4; i++) format_real(sides[i], sizeof sides[i], values[i]);
+    const std::string put =
+        std::string(sides[0]) + "," + sides[1] + ";" + sides[2] + "," + sides[3];
+    if (!xml_damage_mismatch(data, put.c_str())) message_error("Error parsing rectangle.");
 }
 
 char* xml_data_string(DataNode data) {
@@ -477,17 +519,21 @@ std::string prop_text(xmlNodePtr node, const char* prop) {
     return s;
 }
 
-// The label of an object element as stored, without messages of its own.
-std::string stored_label(xmlNodePtr obj_node) {
-    DataNode text = xml_find_data(obj_node, "label");
-    DataNode str = text ? xml_find_data(text, "string") : nullptr;
-    if (!str) return "";
-    if (xmlHasProp(str, X("val"))) return prop_text(str, "val");
-    xmlChar* content = xmlNodeGetContent(str);
+// The text a data node holds: its val=, or a string's content.
+std::string node_text(xmlNodePtr data) {
+    if (xmlHasProp(data, X("val"))) return prop_text(data, "val");
+    xmlChar* content = xmlNodeGetContent(data);
     std::string s = content ? (const char*)content : "";
     if (content) xmlFree(content);
     if (s.size() >= 2 && s.front() == '#' && s.back() == '#') s = s.substr(1, s.size() - 2);
     return s;
+}
+
+// The label of an object element as stored, without messages of its own.
+std::string stored_label(xmlNodePtr obj_node) {
+    DataNode text = xml_find_data(obj_node, "label");
+    DataNode str = text ? xml_find_data(text, "string") : nullptr;
+    return str ? node_text(str) : std::string();
 }
 
 // A text cut to a readable length.
@@ -554,16 +600,22 @@ std::string value_text(double v) {
 }
 
 unsigned replaced_serial = 0;
+xml_damage_describe_fn damage_describer = nullptr;
 
-// One line "where: attribute found -> what was put in its place"; `replaced`
-// when what was put there is not the stored value (a number stored as another
-// kind of number keeps its value).
-void report_damage(xmlNodePtr owner, const char* name, const std::string& found,
-                   const std::string& put, bool replaced = true) {
-    if (replaced) replaced_serial++;
-    std::string where = owner_of(owner);
-    std::string line =
-        (where.empty() ? std::string() : where + ": ") + shown(name) + " " + found + " -> " + put;
+// One damaged value: the line "where: attribute found -> what was put in its
+// place", or the describer's; `d.kept` when what was put there is the stored
+// value (a number stored as another kind of number keeps its value).
+void report_damage(const xml_damage& d, const std::string& found) {
+    if (!d.kept) replaced_serial++;
+    std::string line;
+    if (char* described = damage_describer ? damage_describer(&d) : nullptr) {
+        line = described;
+        g_free(described);
+    } else {
+        const std::string where = owner_of(d.owner);
+        line = (where.empty() ? std::string() : where + ": ") + shown(d.name) + " " + found +
+               " -> " + d.put;
+    }
     if (damage_depth == 0) {
         message_warning("%s\n%s", damage_title, line.c_str());
         return;
@@ -586,12 +638,49 @@ bool empty_attribute(xmlNodePtr obj_node, const char* name, DataNode data) {
     return !data && xml_find_attribute(obj_node, name);
 }
 
+// What a reader met, ready for report_damage; the text members point into
+// the strings kept here.
+struct Damage {
+    Damage(xmlNodePtr owner, const char* name, xml_damage_found found, DataNode data)
+        : kind(data && data->name ? (const char*)data->name : ""),
+          text(data ? node_text(data) : std::string()) {
+        d.owner = owner;
+        d.name = name ? name : "";
+        d.found = found;
+        d.found_kind = data ? kind.c_str() : nullptr;
+        d.found_text =
+            data && (xmlHasProp(data, X("val")) || data->children) ? text.c_str() : nullptr;
+    }
+    // The value put in its place: `number` as the line says it.
+    template <typename T>
+    Damage& put_number(T number, bool is_default) {
+        put = value_text(number) + (is_default ? " (default)" : "");
+        d.has_number = 1;
+        d.number = (double)number;
+        d.kept = !is_default;
+        return *this;
+    }
+    Damage& put_text(const std::string& text_put) {
+        put = text_put;
+        return *this;
+    }
+    void report(const std::string& found) {
+        d.put = put.c_str();
+        report_damage(d, found);
+    }
+
+    xml_damage d{};
+    std::string kind, text, put;
+};
+
 template <typename T>
 T attr_value(xmlNodePtr obj_node, const char* name, T dflt, int type,
              bool (*parse)(const char*, T*)) {
     DataNode data = xml_find_data(obj_node, name);
     if (empty_attribute(obj_node, name, data)) {
-        report_damage(obj_node, name, empty_found, value_text(dflt) + " (default)");
+        Damage(obj_node, name, XML_DAMAGE_EMPTY, nullptr)
+            .put_number(dflt, true)
+            .report(empty_found);
         return dflt;
     }
     if (!data) return dflt;
@@ -599,7 +688,9 @@ T attr_value(xmlNodePtr obj_node, const char* name, T dflt, int type,
     const bool numeric = found == DATATYPE_INT || found == DATATYPE_ENUM || found == DATATYPE_REAL;
     if (found == type || !numeric) {
         if (found != type) {
-            report_damage(obj_node, name, found_node(data), value_text(dflt) + " (default)");
+            Damage(obj_node, name, XML_DAMAGE_OTHER_KIND, data)
+                .put_number(dflt, true)
+                .report(found_node(data));
             return dflt;
         }
         T v;
@@ -608,11 +699,14 @@ T attr_value(xmlNodePtr obj_node, const char* name, T dflt, int type,
         if (read > 0) return v;
         if (read == 0) {
             // The element is there without its val=.
-            report_damage(obj_node, name, found_node(data) + " " + empty_found,
-                          value_text(dflt) + " (default)");
+            Damage(obj_node, name, XML_DAMAGE_EMPTY, data)
+                .put_number(dflt, true)
+                .report(found_node(data) + " " + empty_found);
             return dflt;
         }
-        report_damage(obj_node, name, quoted(bad), value_text(dflt) + " (default)");
+        Damage(obj_node, name, XML_DAMAGE_UNREADABLE, data)
+            .put_number(dflt, true)
+            .report(quoted(bad));
         g_free(bad);
         return dflt;
     }
@@ -620,8 +714,9 @@ T attr_value(xmlNodePtr obj_node, const char* name, T dflt, int type,
     std::string text = prop_text(data, "val");
     const bool taken = xmlHasProp(data, X("val")) && parse(text.c_str(), &v);
     if (!taken) v = dflt;
-    report_damage(obj_node, name, found_node(data), value_text(v) + (taken ? "" : " (default)"),
-                  !taken);
+    Damage(obj_node, name, XML_DAMAGE_OTHER_NUMBER, data)
+        .put_number(v, !taken)
+        .report(found_node(data));
     return v;
 }
 
@@ -676,11 +771,13 @@ bool xml_damage_mismatch(DataNode data, const char* put) {
     if (damage_depth == 0 || !data) return false;
     // The owner is the element holding the attribute the node stands in.
     xmlNodePtr attr = data->parent;
-    if (attr && named(attr, "attribute") && attr->parent && attr->parent->type == XML_ELEMENT_NODE)
-        report_damage(attr->parent, prop_text(attr, "name").c_str(), found_node(data), put);
-    else
-        report_damage(attr && attr->type == XML_ELEMENT_NODE ? attr : nullptr, "", found_node(data),
-                      put);
+    const bool in_attribute =
+        attr && named(attr, "attribute") && attr->parent && attr->parent->type == XML_ELEMENT_NODE;
+    const std::string name = in_attribute ? prop_text(attr, "name") : std::string();
+    xmlNodePtr owner = in_attribute                             ? attr->parent
+                       : attr && attr->type == XML_ELEMENT_NODE ? attr
+                                                                : nullptr;
+    Damage(owner, name.c_str(), XML_DAMAGE_OTHER_KIND, data).put_text(put).report(found_node(data));
     return true;
 }
 
@@ -716,14 +813,15 @@ double xml_attr_single(xmlNodePtr obj_node, const char* name, double dflt) {
 int xml_attr_boolean(xmlNodePtr obj_node, const char* name, int dflt) {
     DataNode data = xml_find_data(obj_node, name);
     if (!data && !empty_attribute(obj_node, name, data)) return dflt;
-    if (!data || !xmlHasProp(data, X("val"))) {
-        report_damage(obj_node, name, data ? found_node(data) + " " + empty_found : empty_found,
-                      std::string(dflt ? "true" : "false") + " (default)");
+    const std::string put = std::string(dflt ? "true" : "false") + " (default)";
+    if (data && data_type_of(data) != DATATYPE_BOOLEAN) {
+        Damage(obj_node, name, XML_DAMAGE_OTHER_KIND, data).put_text(put).report(found_node(data));
         return dflt;
     }
-    if (data_type_of(data) != DATATYPE_BOOLEAN) {
-        report_damage(obj_node, name, found_node(data),
-                      std::string(dflt ? "true" : "false") + " (default)");
+    if (!data || !xmlHasProp(data, X("val"))) {
+        Damage(obj_node, name, XML_DAMAGE_EMPTY, data)
+            .put_text(put)
+            .report(data ? found_node(data) + " " + empty_found : empty_found);
         return dflt;
     }
     return xml_data_boolean(data);
@@ -740,13 +838,24 @@ void xml_attr_point(xmlNodePtr obj_node, const char* name, Point* point, const P
 char* xml_attr_string(xmlNodePtr obj_node, const char* name, const char* dflt) {
     DataNode data = xml_find_data(obj_node, name);
     if (empty_attribute(obj_node, name, data))
-        report_damage(obj_node, name, empty_found,
-                      dflt ? quoted(dflt) + " (default)" : std::string("no text (default)"));
+        Damage(obj_node, name, XML_DAMAGE_EMPTY, nullptr)
+            .put_text(dflt ? quoted(dflt) + " (default)" : std::string("no text (default)"))
+            .report(empty_found);
     return data ? xml_data_string(data) : g_strdup(dflt);
 }
 
 unsigned xml_damage_serial() { return replaced_serial; }
 
-void xml_damage_report(xmlNodePtr owner, const char* name, const char* found, const char* put) {
-    report_damage(owner, name, found, put);
+void xml_damage_report_unconfirmed(xmlNodePtr owner, const char* name) {
+    Damage(owner, name, XML_DAMAGE_UNCONFIRMED, nullptr)
+        .put_text("kept, not yet confirmed")
+        .report("repaired when opened before");
 }
+
+xml_damage_describe_fn xml_set_damage_describer(xml_damage_describe_fn describe) {
+    const xml_damage_describe_fn previous = damage_describer;
+    damage_describer = describe;
+    return previous;
+}
+
+char* xml_object_label(xmlNodePtr obj_node) { return g_strdup(stored_label(obj_node).c_str()); }

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "vexil/dia_xml.h"
 #include "vexil/diagramdata.h"
@@ -130,6 +132,103 @@ int rename_file(const char* from, const char* to) {
     return rename_function ? rename_function(from, to) : g_rename(from, to);
 }
 
+// A file made while saving, removed on every way out unless it was put in
+// place.
+struct staged_file {
+    char* name;
+    bool placed = false;
+    explicit staged_file(char* n) : name(n) {}
+    ~staged_file() {
+        if (!placed) g_unlink(name);
+        g_free(name);
+    }
+};
+
+// A temporary file in `dir` (ending in "/"), created exclusively; -1 and
+// *why when it cannot be.
+int create_staged(const char* dir, char** name, char** why) {
+    *name = g_strconcat(dir, "__zefXXXXXX", nullptr);
+    const int fd = g_mkstemp_full(*name, O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        *why = g_strdup_printf("Couldn't open: '%s' for writing: %s.\n", *name, g_strerror(errno));
+    return fd;
+}
+
+// Writes every byte; false with errno set.
+bool write_all(int fd, const char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+// The previous version kept as "name~" by a copy, where the file system has
+// no hard links: written beside it, flushed and renamed over the old
+// backup, so no half copy ever carries the backup's name.
+bool copy_backup(const char* filename, const char* bakname, const char* dir, char** why) {
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    GError* error = nullptr;
+    if (!g_file_get_contents(filename, &bytes, &size, &error)) {
+        *why = g_strdup_printf("Couldn't copy: '%s' to '%s': %s.\n", filename, bakname,
+                               error->message);
+        g_error_free(error);
+        return false;
+    }
+    char* name = nullptr;
+    const int fd = create_staged(dir, &name, why);
+    staged_file copy(name);
+    bool ok = fd >= 0 && write_all(fd, bytes, size) && fsync(fd) == 0;
+    const int failure = errno;
+    if (fd >= 0 && close(fd) != 0 && ok) ok = false;
+    g_free(bytes);
+    if (fd >= 0 && !ok)
+        *why = g_strdup_printf("Couldn't copy: '%s' to '%s': %s.\n", filename, bakname,
+                               g_strerror(failure));
+    if (ok && rename_file(copy.name, bakname) != 0) {
+        ok = false;
+        *why = g_strdup_printf("Couldn't rename: '%s' to '%s': %s.\n", copy.name, bakname,
+                               g_strerror(errno));
+    }
+    copy.placed = ok;
+    return ok;
+}
+
+// The previous version kept as "name~" while "name" stays in place: a hard
+// link, or a copy where the file system has none.
+bool keep_backup(const char* filename, const char* bakname, const char* dir, char** why) {
+    if (g_unlink(bakname) != 0 && errno != ENOENT) {
+        *why = g_strdup_printf("Couldn't remove: '%s': %s.\n", bakname, g_strerror(errno));
+        return false;
+    }
+    if (link(filename, bakname) == 0) return true;
+    const int failure = errno;
+    if (failure == EPERM || failure == EXDEV || failure == EOPNOTSUPP || failure == EMLINK ||
+        failure == ENOSYS)
+        return copy_backup(filename, bakname, dir, why);
+    *why = g_strdup_printf("Couldn't link: '%s' to '%s': %s.\n", filename, bakname,
+                           g_strerror(failure));
+    return false;
+}
+
+// The folder flushed, so that the names changed in it survive a power cut.
+bool flush_folder(const char* dir, const char* filename, char** why) {
+    const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
+    const int failure = errno;
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (!ok)
+        *why = g_strdup_printf(
+            "Couldn't flush: '%s' (the folder of '%s'): %s.\nThe new version is in place but may "
+            "not survive a power cut.\n",
+            dir, filename, g_strerror(failure));
+    return ok;
+}
+
 }  // namespace
 
 void diagram_file_set_rename_function(file_rename_fn fn) { rename_function = fn; }
@@ -145,65 +244,44 @@ xmlDocPtr diagram_file_build(diagram_data* data, const char* filename,
     return build_document(data, filename, sections);
 }
 
+// The new version is written to a temporary file beside the target and
+// flushed; with backup the previous version gets a second name ("name~")
+// while it keeps its own; one rename then puts the new version in place and
+// the folder is flushed. Killed at any instant the target is whole, old or
+// new, and once this has returned 1 the new version survives a power cut.
 // Every failure names the file, the step and the system's reason.
 int diagram_file_write(xmlDocPtr doc, const char* filename, int backup, char** error) {
     const char* slash = strrchr(filename, '/');
-    char* dir = slash ? g_strndup(filename, (gsize)(slash - filename + 1)) : g_strdup("./");
-    char* tmpname = g_strconcat(dir, "__zefXXXXXX", nullptr);
-    g_free(dir);
-    char* bakname = g_strconcat(filename, "~", nullptr);
+    g_autofree char* dir =
+        slash ? g_strndup(filename, (gsize)(slash - filename + 1)) : g_strdup("./");
+    g_autofree char* bakname = g_strconcat(filename, "~", nullptr);
     char* why = nullptr;
-
-    // Created exclusively with a unique name.
-    int fd = g_mkstemp_full(tmpname, O_WRONLY | O_CLOEXEC, 0644);
-    int result = 0;
-    if (fd < 0) {
-        int failure = errno;
-        why =
-            g_strdup_printf("Couldn't open: '%s' for writing: %s.\n", tmpname, g_strerror(failure));
-        xmlFreeDoc(doc);
-    } else {
+    char* tmpname = nullptr;
+    const int fd = create_staged(dir, &tmpname, &why);
+    staged_file staged(tmpname);
+    bool ok = fd >= 0;
+    if (ok) {
         close(fd);
         xmlSetDocCompressMode(doc, 0);
-        int written = xml_save_file(tmpname, doc);
-        int write_error = errno;
-        xmlFreeDoc(doc);
-        if (written < 0) {
-            g_unlink(tmpname);
-            why = g_strdup_printf("Couldn't write: '%s': %s.\n", filename, g_strerror(write_error));
-        } else {
-            // The target is replaced in one rename; with backup it first moves to
-            // "name~" and comes back when the final rename fails.
-            bool have_target = g_file_test(filename, G_FILE_TEST_EXISTS);
-            bool backed_up = false;
-            bool ok = true;
-            if (backup && have_target) {
-                g_unlink(bakname);
-                if (rename_file(filename, bakname) == 0) {
-                    backed_up = true;
-                } else {
-                    ok = false;
-                    why = g_strdup_printf("Couldn't rename: '%s' to '%s': %s.\n", filename, bakname,
-                                          g_strerror(errno));
-                }
-            }
-            if (ok && rename_file(tmpname, filename) != 0) {
-                ok = false;
-                why = g_strdup_printf("Couldn't rename: '%s' to '%s': %s.\n", tmpname, filename,
-                                      g_strerror(errno));
-                if (backed_up) g_rename(bakname, filename);
-            }
-            if (!ok) g_unlink(tmpname);
-            result = ok ? 1 : 0;
-        }
+        ok = xml_save_file(staged.name, doc) >= 0;
+        if (!ok) why = g_strdup_printf("Couldn't write: '%s': %s.\n", filename, g_strerror(errno));
     }
-    g_free(tmpname);
-    g_free(bakname);
+    xmlFreeDoc(doc);
+    struct stat target;
+    if (ok && backup && lstat(filename, &target) == 0)
+        ok = keep_backup(filename, bakname, dir, &why);
+    if (ok && rename_file(staged.name, filename) != 0) {
+        ok = false;
+        why = g_strdup_printf("Couldn't rename: '%s' to '%s': %s.\n", staged.name, filename,
+                              g_strerror(errno));
+    }
+    staged.placed = ok;
+    ok = ok && flush_folder(dir, filename, &why);
     if (error)
         *error = why;
     else
         g_free(why);
-    return result;
+    return ok ? 1 : 0;
 }
 
 int diagram_file_save(diagram_data* data, const char* filename, int backup,
@@ -408,79 +486,7 @@ void renumber_objects(diagram_data* data, GArray* loaded) {
 
 namespace {
 
-// Internal entities may stand for far more text than the file holds (a
-// 100 kB entity used 10,000 times is a gigabyte). The tree keeps them as
-// references; what they would expand to is counted before anything reads
-// a value, and a file whose references stand for more than this multiple of
-// its own size is refused.
-const int ENTITY_EXPANSION_LIMIT = 4;
-
-struct entity_count {
-    xmlDocPtr doc;
-    GHashTable* sizes;  // entity -> expanded bytes + 1 (0: not yet known)
-    guint64 limit;
-};
-
-guint64 entity_size(entity_count* c, xmlEntityPtr ent, int depth);
-
-// The bytes of an entity's replacement text with the references inside it expanded.
-guint64 text_size(entity_count* c, const xmlChar* text, int depth) {
-    guint64 size = 0;
-    for (const xmlChar* p = text; p && *p; p++) {
-        if (*p != '&' || p[1] == '#') {
-            size++;
-            continue;
-        }
-        const xmlChar* end = (const xmlChar*)strchr((const char*)p, ';');
-        if (!end) {
-            size++;
-            continue;
-        }
-        char* name = g_strndup((const char*)p + 1, (gsize)(end - p - 1));
-        xmlEntityPtr inner = xmlGetDocEntity(c->doc, X(name));
-        g_free(name);
-        size += inner ? entity_size(c, inner, depth + 1) : (guint64)(end - p + 1);
-        p = end;
-        if (size > c->limit) break;
-    }
-    return size;
-}
-
-guint64 entity_size(entity_count* c, xmlEntityPtr ent, int depth) {
-    if (ent->etype == XML_INTERNAL_PREDEFINED_ENTITY) return 1;
-    if (depth > 40) return c->limit + 1;  // nested beyond reason, or a loop
-    gpointer known = g_hash_table_lookup(c->sizes, ent);
-    if (known) return *(guint64*)known - 1;
-    guint64 size = text_size(c, ent->content, depth);
-    guint64* stored = g_new(guint64, 1);
-    *stored = size + 1;
-    g_hash_table_insert(c->sizes, ent, stored);
-    return size;
-}
-
-// Sums what the references of the subtree stand for; stops past the limit.
-void count_references(entity_count* c, xmlNodePtr node, guint64* total) {
-    for (xmlNodePtr n = node; n && *total <= c->limit; n = n->next) {
-        if (n->type == XML_ENTITY_REF_NODE) {
-            xmlEntityPtr ent = xmlGetDocEntity(c->doc, n->name);
-            if (ent) *total += entity_size(c, ent, 0);
-            continue;  // its children are the entity's own, counted above
-        }
-        if (n->type != XML_ELEMENT_NODE) continue;
-        for (xmlAttrPtr a = n->properties; a; a = a->next) count_references(c, a->children, total);
-        count_references(c, n->children, total);
-    }
-}
-
-bool entities_within_limit(xmlDocPtr doc, goffset file_size) {
-    if (!doc->intSubset && !doc->extSubset) return true;  // nothing declared
-    entity_count c{doc, g_hash_table_new_full(g_direct_hash, g_direct_equal, nullptr, g_free),
-                   (guint64)MAX(file_size, 0) * ENTITY_EXPANSION_LIMIT};
-    guint64 total = 0;
-    count_references(&c, doc->children, &total);
-    g_hash_table_destroy(c.sizes);
-    return total <= c.limit;
-}
+// ---- The bounded read ----
 
 // What the parser may build for one file: a tree is several times the text
 // it comes from (a node for each element, attribute, text and reference),
@@ -493,18 +499,216 @@ const guint64 TREE_CEILING = 160ull << 20;
 // Bytes of one node of the tree with its allocation, before its text.
 const guint64 NODE_BYTES = 160;
 
+// What a name that is not a regular file stands for.
+const char* file_kind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+void say_too_large(const char* filename) {
+    message_error(
+        "Error loading diagram %s.\nIt is larger than a scenario file can be (more than %u MB); "
+        "the file was not opened.",
+        filename, (unsigned)(TREE_CEILING >> 20));
+}
+
+// The file's bytes, read whole with a bound and null-terminated; null when
+// it cannot be read or is refused, which is said. Anything but a regular
+// file is refused before a byte is read: opened without waiting (a named
+// pipe would wait for a writer for ever) and looked at through the
+// descriptor that is then read.
+gchar* read_bounded(const char* filename, gsize* size) {
+    const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0) close(fd);
+        message_error("Couldn't open: '%s' for reading.\n", filename);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode) || (guint64)st.st_size > TREE_CEILING) {
+        close(fd);
+        if (S_ISDIR(st.st_mode))
+            message_error("You must specify a file, not a directory.\n");
+        else if (!S_ISREG(st.st_mode))
+            message_error("Error loading diagram %s.\nIt is %s, not a file; it was not opened.",
+                          filename, file_kind(st.st_mode));
+        else
+            say_too_large(filename);
+        return nullptr;
+    }
+    // Read to the end, not to the size seen: a file that grows while it is
+    // read stops past the ceiling.
+    gsize capacity = (gsize)st.st_size + 1;
+    gchar* bytes = (gchar*)g_malloc(capacity + 1);
+    *size = 0;
+    bool read_ok = true;
+    for (;;) {
+        if (*size == capacity) {
+            capacity = MIN(capacity * 2, (gsize)TREE_CEILING + 1);
+            bytes = (gchar*)g_realloc(bytes, capacity + 1);
+        }
+        const ssize_t n = read(fd, bytes + *size, capacity - *size);
+        if (n < 0 && errno == EINTR) continue;
+        read_ok = n >= 0;
+        if (n <= 0) break;
+        *size += (gsize)n;
+        if (*size > TREE_CEILING) break;
+    }
+    close(fd);
+    bytes[*size] = 0;
+    if (!read_ok || *size > TREE_CEILING) {
+        if (!read_ok)
+            message_error("Couldn't open: '%s' for reading.\n", filename);
+        else
+            say_too_large(filename);
+        g_free(bytes);
+        return nullptr;
+    }
+    // Read as plain XML only: the parser would inflate a compressed file
+    // without bound.
+    static const char xz_magic[] =
+        "\xfd"
+        "7zXZ";  // and its terminating zero
+    const unsigned char* head = (const unsigned char*)bytes;
+    if ((*size >= 2 && head[0] == 0x1f && head[1] == 0x8b) ||
+        (*size >= sizeof xz_magic && memcmp(bytes, xz_magic, sizeof xz_magic) == 0)) {
+        message_error(
+            "Error loading diagram %s.\nIt is compressed; scenario files are read as plain XML "
+            "only. Decompress it and open the result.",
+            filename);
+        g_free(bytes);
+        return nullptr;
+    }
+    return bytes;
+}
+
+// ---- The bounded parse ----
+
+// Internal entities may stand for far more text than the file holds (a
+// 100 kB entity used 10,000 times is a gigabyte). The tree keeps them as
+// references; what they stand for is counted as each reference is parsed,
+// and a file whose references stand for more than this multiple of its own
+// size is refused before anything reads a value.
+const int ENTITY_EXPANSION_LIMIT = 4;
+
+// No element of a scenario has more than a handful of attributes, and the
+// parser checks each attribute of a tag against every one before it: a tag
+// of many thousand short attributes costs it minutes. Such a tag is
+// refused before the parser sees it, in the file and in an entity's text.
+const int ATTRIBUTE_LIMIT = 256;
+
+bool starts_with(const char* p, const char* end, const char* text) {
+    const size_t n = strlen(text);
+    return (size_t)(end - p) >= n && memcmp(p, text, n) == 0;
+}
+
+// Whether a tag of the text holds more than ATTRIBUTE_LIMIT attributes,
+// counted by their "=" outside quoted values. Comments, character data and
+// processing instructions hold no tags; the text of declarations is read
+// on, so that a tag inside an entity's value is counted too.
+bool has_crowded_tag(const char* text, size_t len) {
+    const char* end = text + len;
+    for (const char* p = text; p < end; p++) {
+        if (*p != '<') continue;
+        const char* rest = p + 1;
+        const char* close = starts_with(rest, end, "!--")        ? "-->"
+                            : starts_with(rest, end, "![CDATA[") ? "]]>"
+                            : starts_with(rest, end, "?")        ? "?>"
+                                                                 : nullptr;
+        if (close) {
+            const char* found =
+                (const char*)memmem(rest, (size_t)(end - rest), close, strlen(close));
+            p = found ? found : end;
+            continue;
+        }
+        const unsigned char first = rest < end ? (unsigned char)*rest : 0;
+        if (!(g_ascii_isalpha(first) || first == '_' || first == ':' || first >= 0x80)) continue;
+        int attributes = 0;
+        char quote = 0;
+        for (p = rest; p < end; p++) {
+            if (quote) {
+                if (*p == quote) quote = 0;
+            } else if (*p == '"' || *p == '\'') {
+                quote = *p;
+            } else if (*p == '=') {
+                if (++attributes > ATTRIBUTE_LIMIT) return true;
+            } else if (*p == '>' || *p == '<') {
+                break;
+            }
+        }
+        if (p < end && *p == '<') p--;  // the next tag begins here
+    }
+    return false;
+}
+
+// What a file is told whose entities the parser or the count below will
+// not follow.
+const char ENTITIES_TOO_DEEP[] = "its entities refer to one another too deeply, or in a loop";
+
 struct tree_budget {
     guint64 used = 0;
     guint64 limit = 0;
     bool exceeded = false;
+    // What the references of the document stand for. References inside an
+    // entity's own text are parsed once, in a context of their own, and
+    // counted with the entity wherever it is used.
+    xmlParserCtxtPtr document = nullptr;
+    GHashTable* entity_sizes = nullptr;  // entity -> expanded bytes + 1
+    guint64 expanded = 0;
+    guint64 expansion_limit = 0;
+    bool expands = false;
+    bool nested = false;       // an entity refers to others more than 40 deep, or in a loop
+    bool crowded = false;      // an entity's text holds a tag of too many attributes
     std::string parser_limit;  // the first of the parser's own limits the file exceeds
 };
+
+guint64 entity_size(tree_budget* b, xmlEntityPtr ent, int depth);
+
+// The bytes of an entity's replacement text with the references inside it expanded.
+guint64 text_size(tree_budget* b, const xmlChar* text, int depth) {
+    guint64 size = 0;
+    for (const xmlChar* p = text; p && *p; p++) {
+        if (*p != '&' || p[1] == '#') {
+            size++;
+            continue;
+        }
+        const xmlChar* end = (const xmlChar*)strchr((const char*)p, ';');
+        if (!end) {
+            size++;
+            continue;
+        }
+        char* name = g_strndup((const char*)p + 1, (gsize)(end - p - 1));
+        xmlEntityPtr inner = xmlGetDocEntity(b->document->myDoc, X(name));
+        g_free(name);
+        size += inner ? entity_size(b, inner, depth + 1) : (guint64)(end - p + 1);
+        p = end;
+        if (size > b->expansion_limit) break;
+    }
+    return size;
+}
+
+guint64 entity_size(tree_budget* b, xmlEntityPtr ent, int depth) {
+    if (ent->etype == XML_INTERNAL_PREDEFINED_ENTITY) return 1;
+    if (depth > 40) {  // nested beyond reason, or a loop
+        b->nested = true;
+        return b->expansion_limit + 1;
+    }
+    gpointer known = g_hash_table_lookup(b->entity_sizes, ent);
+    if (known) return *(guint64*)known - 1;
+    guint64 size = text_size(b, ent->content, depth);
+    guint64* stored = g_new(guint64, 1);
+    *stored = size + 1;
+    g_hash_table_insert(b->entity_sizes, ent, stored);
+    return size;
+}
 
 // Counts bytes against the budget; false (and the parser stopped) past it.
 bool spend(void* ctx, guint64 bytes) {
     xmlParserCtxtPtr ctxt = (xmlParserCtxtPtr)ctx;
     tree_budget* b = (tree_budget*)ctxt->_private;
-    if (b->exceeded) return false;
+    if (b->exceeded || b->expands || b->crowded) return false;
     b->used += bytes;
     if (b->used <= b->limit) return true;
     b->exceeded = true;
@@ -512,29 +716,51 @@ bool spend(void* ctx, guint64 bytes) {
     return false;
 }
 
-// The nodes a text with references becomes: one per reference and the
+// The one charge of an entity reference: the nodes it becomes (`nodes`)
+// and, in the document, what it stands for; false (and the parser stopped)
+// past either bound.
+bool spend_reference(void* ctx, const xmlChar* name, const xmlChar* name_end, guint64 nodes) {
+    if (!spend(ctx, nodes * NODE_BYTES)) return false;
+    xmlParserCtxtPtr ctxt = (xmlParserCtxtPtr)ctx;
+    tree_budget* b = (tree_budget*)ctxt->_private;
+    if (ctxt != b->document) return true;
+    char* entity_name = g_strndup((const char*)name, (gsize)(name_end - name));
+    xmlEntityPtr ent = xmlGetDocEntity(ctxt->myDoc, X(entity_name));
+    g_free(entity_name);
+    if (!ent) return true;
+    b->expanded += entity_size(b, ent, 0);
+    if (b->expanded <= b->expansion_limit) return true;
+    b->expands = true;
+    xmlStopParser(ctxt);
+    return false;
+}
+
+// An attribute value with references becomes a node per reference and per
 // text between them.
-guint64 text_cost(const xmlChar* text, const xmlChar* end) {
+bool spend_value(void* ctx, const xmlChar* text, const xmlChar* end) {
     static const char* const predefined[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
-    guint64 cost = NODE_BYTES + (guint64)(end - text);
+    if (!spend(ctx, NODE_BYTES + (guint64)(end - text))) return false;
     for (const xmlChar* p = text; p < end; p++) {
         if (*p != '&' || p + 1 >= end || p[1] == '#') continue;
         bool plain = false;
         for (const char* name : predefined)
             plain = plain || ((gsize)(end - p - 1) >= strlen(name) &&
                               memcmp(p + 1, name, strlen(name)) == 0);
-        if (!plain) cost += 2 * NODE_BYTES;
+        if (plain) continue;
+        const xmlChar* semicolon = (const xmlChar*)memchr(p, ';', (size_t)(end - p));
+        if (!spend_reference(ctx, p + 1, semicolon ? semicolon : p + 1, 2)) return false;
     }
-    return cost;
+    return true;
 }
 
 void budget_start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* URI,
                   int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
                   int nb_defaulted, const xmlChar** attributes) {
-    guint64 cost = NODE_BYTES + (guint64)nb_namespaces * NODE_BYTES;
-    for (int i = 0; i < nb_attributes; i++)
-        cost += NODE_BYTES + text_cost(attributes[5 * i + 3], attributes[5 * i + 4]);
-    if (spend(ctx, cost))
+    bool ok = spend(ctx, NODE_BYTES + (guint64)nb_namespaces * NODE_BYTES);
+    for (int i = 0; ok && i < nb_attributes; i++)
+        ok = spend(ctx, NODE_BYTES) &&
+             spend_value(ctx, attributes[5 * i + 3], attributes[5 * i + 4]);
+    if (ok)
         xmlSAX2StartElementNs(ctx, localname, prefix, URI, nb_namespaces, namespaces, nb_attributes,
                               nb_defaulted, attributes);
 }
@@ -552,7 +778,8 @@ void budget_cdata(void* ctx, const xmlChar* ch, int len) {
 }
 
 void budget_reference(void* ctx, const xmlChar* name) {
-    if (spend(ctx, NODE_BYTES)) xmlSAX2Reference(ctx, name);
+    if (spend_reference(ctx, name, name + strlen((const char*)name), 1))
+        xmlSAX2Reference(ctx, name);
 }
 
 void budget_comment(void* ctx, const xmlChar* value) {
@@ -566,8 +793,14 @@ void budget_instruction(void* ctx, const xmlChar* target, const xmlChar* data) {
 
 void budget_entity(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
                    const xmlChar* systemId, xmlChar* content) {
-    if (spend(ctx, NODE_BYTES + (content ? strlen((const char*)content) : 0)))
-        xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+    const size_t length = content ? strlen((const char*)content) : 0;
+    if (!spend(ctx, NODE_BYTES + length)) return;
+    if (has_crowded_tag((const char*)content, length)) {
+        ((tree_budget*)((xmlParserCtxtPtr)ctx)->_private)->crowded = true;
+        xmlStopParser((xmlParserCtxtPtr)ctx);
+        return;
+    }
+    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
 }
 
 // What the file exceeds when the parser refused it for one of its own
@@ -578,6 +811,8 @@ std::string parser_limit(const xmlError* e) {
     if (strstr(m, "Excessive depth")) {
         g_snprintf(text, sizeof text, "its elements are nested deeper than %u levels",
                    xmlParserMaxDepth);
+    } else if (e && e->code == XML_ERR_ENTITY_LOOP) {
+        g_snprintf(text, sizeof text, "%s", ENTITIES_TOO_DEEP);
     } else if (e && e->code == XML_ERR_NAME_TOO_LONG) {
         g_snprintf(text, sizeof text, "a name in it is longer than %d bytes", XML_MAX_NAME_LENGTH);
     } else if (strstr(m, "too long") || strstr(m, "Huge input") || strstr(m, "huge")) {
@@ -596,81 +831,22 @@ void parser_error(void* ctx, xmlErrorPtr e) {
     if (b && b->parser_limit.empty()) b->parser_limit = parser_limit(e);
 }
 
-// Holds the library's messages for the length of one load, so the user is
-// told everything in one message.
-struct message_hold {
-    message_hold() { message_hold_begin(); }
-    ~message_hold() { message_hold_end(); }
-};
-
-}  // namespace
-
-int diagram_file_load(const char* filename, diagram_data* data, const FileSection* sections) {
-    message_hold held;
-    FILE* f = fopen(filename, "rb");
-    if (!f) {
-        message_error("Couldn't open: '%s' for reading.\n", filename);
-        return 0;
-    }
-    fclose(f);
-    if (g_file_test(filename, G_FILE_TEST_IS_DIR)) {
-        message_error("You must specify a file, not a directory.\n");
-        return 0;
-    }
-    // The file is read whole first and parsed from memory, as plain XML:
-    // the parser would inflate a compressed file without bound.
-    // Read with a bound, also where the name is a device or a pipe that has
-    // no size.
-    gchar* bytes = nullptr;
-    gsize size = 0;
-    bool read_ok = false;
-    if (FILE* in = fopen(filename, "rb")) {
-        gsize capacity = 0;
-        for (;;) {
-            if (size == capacity) {
-                capacity = capacity ? capacity * 2 : 64 * 1024;
-                if (capacity > TREE_CEILING + 1) capacity = TREE_CEILING + 1;
-                bytes = (gchar*)g_realloc(bytes, capacity + 1);
-            }
-            const size_t n = fread(bytes + size, 1, capacity - size, in);
-            size += n;
-            if (n == 0 || size > TREE_CEILING) break;
-        }
-        read_ok = !ferror(in);
-        fclose(in);
-    }
-    if (bytes) bytes[size] = 0;
-    if (!read_ok) {
-        message_error("Couldn't open: '%s' for reading.\n", filename);
-        g_free(bytes);
-        return 0;
-    }
-    if (size > TREE_CEILING) {
-        message_error(
-            "Error loading diagram %s.\nIt is larger than a scenario file can be (more than %u "
-            "MB); the file was not opened.",
-            filename, (unsigned)(TREE_CEILING >> 20));
-        g_free(bytes);
-        return 0;
-    }
-    const unsigned char* head = (const unsigned char*)bytes;
-    if ((size >= 2 && head[0] == 0x1f && head[1] == 0x8b) || (size >= 6 && memcmp(bytes,
-                                                                                  "\xfd"
-                                                                                  "7zXZ\0",
-                                                                                  6) == 0)) {
-        message_error(
-            "Error loading diagram %s.\nIt is compressed; scenario files are read as plain XML "
-            "only. Decompress it and open the result.",
-            filename);
-        g_free(bytes);
-        return 0;
-    }
+// The file's tree, parsed within the bounds; null when refused, which is said.
+xmlDocPtr parse_bounded(const gchar* bytes, gsize size, const char* filename) {
     if (size > (gsize)INT_MAX) size = (gsize)INT_MAX;  // beyond the ceiling anyway
+    char crowded[100];
+    g_snprintf(crowded, sizeof crowded, "a tag in it has more than %d attributes", ATTRIBUTE_LIMIT);
+    if (has_crowded_tag(bytes, size)) {
+        message_error("Error loading diagram %s.\nIt exceeds what a scenario file may hold: %s.",
+                      filename, crowded);
+        return nullptr;
+    }
     tree_budget budget;
     budget.limit = MIN((guint64)size * TREE_MULTIPLE, TREE_CEILING);
+    budget.expansion_limit = (guint64)size * ENTITY_EXPANSION_LIMIT;
+    budget.entity_sizes = g_hash_table_new_full(g_direct_hash, g_direct_equal, nullptr, g_free);
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     xmlDocPtr doc = nullptr;
-    std::string limit;
     if (ctxt) {
         xmlSAXHandler* sax = ctxt->sax;
         sax->startElementNs = budget_start;
@@ -683,51 +859,59 @@ int diagram_file_load(const char* filename, diagram_data* data, const FileSectio
         sax->entityDecl = budget_entity;
         sax->serror = parser_error;
         ctxt->_private = &budget;
+        budget.document = ctxt;
         // No network, no external entities or DTDs: the file may come from anyone.
         doc = xmlCtxtReadMemory(ctxt, bytes, (int)size, filename, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        if (!budget.exceeded) limit = budget.parser_limit;
         xmlFreeParserCtxt(ctxt);
     }
-    g_free(bytes);
+    g_hash_table_destroy(budget.entity_sizes);
+    const char* refused = nullptr;
+    char text[300];
     if (budget.exceeded) {
-        if (doc) xmlFreeDoc(doc);
-        message_error(
-            "Error loading diagram %s.\nReading it would take more than %u times its size in "
-            "memory (at most %u MB); the file was not opened.",
-            filename, (unsigned)TREE_MULTIPLE, (unsigned)(TREE_CEILING >> 20));
-        return 0;
+        g_snprintf(text, sizeof text,
+                   "Reading it would take more than %u times its size in memory (at most %u MB); "
+                   "the file was not opened.",
+                   (unsigned)TREE_MULTIPLE, (unsigned)(TREE_CEILING >> 20));
+        refused = text;
+    } else if (budget.expands && budget.nested) {
+        g_snprintf(text, sizeof text, "It exceeds what a scenario file may hold: %s.",
+                   ENTITIES_TOO_DEEP);
+        refused = text;
+    } else if (budget.expands) {
+        g_snprintf(text, sizeof text,
+                   "Its entities would expand it to more than %d times its size; the file was not "
+                   "opened.",
+                   ENTITY_EXPANSION_LIMIT);
+        refused = text;
+    } else if (budget.crowded || !budget.parser_limit.empty()) {
+        g_snprintf(text, sizeof text, "It exceeds what a scenario file may hold: %s.",
+                   budget.crowded ? crowded : budget.parser_limit.c_str());
+        refused = text;
     }
-    if (!limit.empty()) {
+    if (refused) {
         if (doc) xmlFreeDoc(doc);
-        message_error("Error loading diagram %s.\nIt exceeds what a scenario file may hold: %s.",
-                      filename, limit.c_str());
-        return 0;
+        message_error("Error loading diagram %s.\n%s", filename, refused);
+        return nullptr;
     }
     xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
     if (!root || !xml_first_child(root)) {
         message_error("Error loading diagram %s.\nUnknown file type.", filename);
         if (doc) xmlFreeDoc(doc);
-        return 0;
+        return nullptr;
     }
     if (!named(root, "diagram") || !xmlSearchNs(doc, root, X("zef"))) {
         message_error("Error loading diagram %s.\nNot a ZEF Scenario file.", filename);
         xmlFreeDoc(doc);
-        return 0;
+        return nullptr;
     }
-    if (!entities_within_limit(doc, (goffset)size)) {
-        message_error(
-            "Error loading diagram %s.\nIts entities would expand it to more than %d times its "
-            "size; the file was not opened.",
-            filename, ENTITY_EXPANSION_LIMIT);
-        xmlFreeDoc(doc);
-        return 0;
-    }
-    if (file_check && !file_check(root, filename)) {
-        xmlFreeDoc(doc);
-        return 0;
-    }
+    return doc;
+}
 
+// ---- The diagram from the tree ----
+
+void read_diagram(xmlNodePtr root, diagram_data* data, const FileSection* sections,
+                  const char* filename) {
     // The default layer gives way to the file's layers.
     for (guint i = 0; i < data->layers->len; i++)
         layer_free((layer*)g_ptr_array_index(data->layers, i));
@@ -778,6 +962,31 @@ int diagram_file_load(const char* filename, diagram_data* data, const FileSectio
         layer_update_extents((layer*)g_ptr_array_index(data->layers, i));
     diagram_update_extents(data);
     xml_damage_end();
+}
+
+// Holds the library's messages for the length of one load, so the user is
+// told everything in one message.
+struct message_hold {
+    message_hold() { message_hold_begin(); }
+    ~message_hold() { message_hold_end(); }
+};
+
+}  // namespace
+
+int diagram_file_load(const char* filename, diagram_data* data, const FileSection* sections) {
+    message_hold held;
+    gsize size = 0;
+    gchar* bytes = read_bounded(filename, &size);
+    if (!bytes) return 0;
+    xmlDocPtr doc = parse_bounded(bytes, size, filename);
+    g_free(bytes);
+    if (!doc) return 0;
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    if (file_check && !file_check(root, filename)) {
+        xmlFreeDoc(doc);
+        return 0;
+    }
+    read_diagram(root, data, sections, filename);
     xmlFreeDoc(doc);
     return 1;
 }

@@ -38,6 +38,7 @@
 #include "release_section.h"
 #include "bubble_plume.h"
 #include "nearfield_task.h"
+#include "repair_messages.h"
 #include "report_text.h"
 #include "result_files.h"
 #include "scenario_limits.h"
@@ -51,7 +52,6 @@
 #include <vexil/diagramdata.h>
 #include <vexil/network_objects.h>
 #include <vexil/object.h>
-#include <vexil/text.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -61,7 +61,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include <locale.h>
@@ -73,19 +72,12 @@ QString messageText(unsigned id) {
     return QStringLiteral("Message %1").arg(id);
 }
 
-// How a message names a diagram object: its type and label, as in
-// 'Pipeline "Export"' (the type alone for an object without a label).
+// How a message names a diagram object: as the program shows its type, with
+// its label, as in 'Pipeline "Export"' (the type alone for an object without
+// a label).
 QString ObjectName(diagram_data* diagram, int xref) {
     diagram_object* obj = object_find_by_xref(diagram, xref);
-    if (!obj) return QStringLiteral("Object");
-    QString name = QString::fromUtf8(obj->type->name);
-    if (text_block* label = object_label(obj)) {
-        char* text = text_get_string(label);
-        const QString labelText = QString::fromUtf8(text);
-        g_free(text);
-        if (!labelText.isEmpty()) name += QStringLiteral(" \"%1\"").arg(labelText);
-    }
-    return name;
+    return obj ? network::ObjectTitle(obj) : QStringLiteral("Object");
 }
 
 void printErr(const QString& text) { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
@@ -198,131 +190,175 @@ void printRecord(const orvane::ReleaseInput& in) {
     printWord("LEKPB", in.lek.LEKPB);
 }
 
-int run(int argc, char** argv) {
-    enum class Mode { Run, Verify, Record, Save } mode = Mode::Run;
+enum class Mode { Run, Verify, Record, Save };
+
+// The command line: one mode, the near-field switch and the scenario.
+struct Options {
+    Mode mode = Mode::Run;
     bool nearfield = false;
     QString savePath, path;
+};
+
+// False on a usage error.
+bool parseArguments(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--verify") == 0) {
-            mode = Mode::Verify;
+            options.mode = Mode::Verify;
         } else if (std::strcmp(argv[i], "--record") == 0) {
-            mode = Mode::Record;
+            options.mode = Mode::Record;
         } else if (std::strcmp(argv[i], "--nearfield") == 0) {
-            nearfield = true;
+            options.nearfield = true;
         } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
-            mode = Mode::Save;
-            savePath = QString::fromLocal8Bit(argv[++i]);
+            options.mode = Mode::Save;
+            options.savePath = QString::fromLocal8Bit(argv[++i]);
         } else if (argv[i][0] == '-' && argv[i][1] == '-') {
-            return usage();
-        } else if (path.isEmpty()) {
-            path = QString::fromLocal8Bit(argv[i]);
+            return false;
+        } else if (options.path.isEmpty()) {
+            options.path = QString::fromLocal8Bit(argv[i]);
         } else {
-            return usage();
+            return false;
         }
     }
-    if (path.isEmpty()) return usage();
+    return !options.path.isEmpty();
+}
 
-    CSystemSettings settings;
-    settings.Load(QCoreApplication::applicationFilePath(), true);
-    SetAppSettings(&settings);
-    QString problem;
-    if (!LoadUnitTables(&problem)) printErr(problem);
-    if (!vexil_startup()) return 2;
-    InstallScenarioFileLimits();
-
-    Scenario scenario;
-    scenario.diagram = diagram_data_create();
-    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    if (!QFileInfo(path).isFile() ||
-        !diagram_file_load(file.constData(), scenario.diagram, scenario.Sections())) {
-        printErr(QStringLiteral("%1: cannot be loaded").arg(path));
-        return 2;
+// --save: the loaded scenario written to another file.
+int saveScenario(Scenario& scenario, const QString& savePath) {
+    const QByteArray out = QFile::encodeName(savePath);
+    if (!diagram_file_save(scenario.diagram, out.constData(), 0, scenario.Sections())) {
+        printErr(QStringLiteral("%1: cannot be saved").arg(savePath));
+        return 1;
     }
+    return 0;
+}
 
-    if (mode == Mode::Save) {
-        const QByteArray out = QFile::encodeName(savePath);
-        if (!diagram_file_save(scenario.diagram, out.constData(), 0, scenario.Sections())) {
-            printErr(QStringLiteral("%1: cannot be saved").arg(savePath));
-            return 1;
-        }
-        return 0;
-    }
-
-    const QString scenarioPath = QString::fromLocal8Bit(file);
+// What every mode but --save does first: completes the commit of a run that
+// was killed in the scenario and names a fluid value the user never entered.
+// False after the message.
+bool openForChecks(Scenario& scenario, const QString& scenarioPath) {
     // Opening the scenario completes the commit of a run that was killed in it.
     const QString unfinished =
         CResultFiles::CompleteInterruptedCommit(ResultBasePath(scenarioPath));
     if (!unfinished.isEmpty()) printErr(unfinished);
-
-    CReleaseModel& model = scenario.release;
-    const int fluidClass = model.GetFluidClass();
     // A fluid value the user never entered is named before anything else.
     try {
-        network::CheckFluidRepairs(scenario.blackOil, scenario.components, fluidClass);
+        network::CheckFluidRepairs(scenario.blackOil, scenario.components,
+                                   scenario.release.GetFluidClass());
     } catch (const ValidationError& e) {
         printErr(ValidationMessage(e, messageText));
-        return 1;
+        return false;
     }
-    if (mode == Mode::Run && !scenario.fluid.IsConfirmed(fluidClass)) {
+    return true;
+}
+
+// A near-field setting the user never entered (repaired when the file was
+// opened), or one that cannot be; false after its message.
+bool checkNearfieldSetup(const Scenario& scenario) {
+    ValidationError e = CheckNearFieldRepairs(scenario.plume);
+    if (e.id == 0) e = CheckNearFieldSetup(scenario.plume.Setup());
+    if (e.id == 0) return true;
+    printErr(ValidationMessage(e, messageText));
+    return false;
+}
+
+// The program's network check, which builds the library's input; false after
+// its message (with the object's number and name).
+bool checkNetwork(Scenario& scenario, const QString& scenarioPath) {
+    CReleaseModel& model = scenario.release;
+    const QByteArray resultPath = QFile::encodeName(ResultFilePath(scenarioPath, ".$$$"));
+    const CBlackOilModel& oil = scenario.blackOil;
+    if (model.ValidateNetwork(scenario.diagram, oil.gas_density, oil.oil_density, oil.gas_oil_ratio,
+                              oil.water_cut, scenario.components.components,
+                              resultPath.constData()))
+        return true;
+    const ValidationError e =
+        model.Errors().empty() ? ValidationError{IDS_UNKNOWN_ERROR, 0} : model.Errors().front();
+    QString text = ValidationMessage(e, messageText);
+    if (!model.Warning().isEmpty()) text += QStringLiteral("\n\n") + model.Warning();
+    if (e.xref > 0)
+        text += QStringLiteral(" (object %1)\n  object: %2")
+                    .arg(e.xref)
+                    .arg(ObjectName(scenario.diagram, e.xref));
+    printErr(text);
+    return false;
+}
+
+// --verify: the check (and the near-field settings) and its success message.
+int verifyScenario(Scenario& scenario, const QString& scenarioPath) {
+    if (!openForChecks(scenario, scenarioPath)) return 1;
+    // A near-field setting that cannot be is refused by the check, as the
+    // program's Verify Layout refuses it.
+    if (!checkNearfieldSetup(scenario)) return 1;
+    if (!checkNetwork(scenario, scenarioPath)) return 1;
+    std::printf("%s\n", messageText(IDS_NETWORK_VALID).toUtf8().constData());
+    return 0;
+}
+
+// --record: the network words of the built input record.
+int recordScenario(Scenario& scenario, const QString& scenarioPath) {
+    if (!openForChecks(scenario, scenarioPath)) return 1;
+    if (!checkNetwork(scenario, scenarioPath)) return 1;
+    printRecord(*scenario.release.GetInput());
+    return 0;
+}
+
+// The near-field stage of a run on the discharge result just computed or
+// kept; false after its message.
+bool runNearfield(Scenario& scenario, const QString& scenarioPath, const CSystemSettings& settings,
+                  NearfieldReport& report) {
+    CReleaseModel& model = scenario.release;
+    CBubblePlume& plume = scenario.plume;
+    const DischargeSummary* summary =
+        model.StagedSummary() ? model.StagedSummary() : model.GetSummary();
+    if (!plume.Prepare(*summary, scenarioPath, model.GetLeakDepth(), model.GetLeakDiameter(),
+                       model.GetLeakAmbientTemp(), settings.GetAmbientDir())) {
+        printErr(
+            messageText(plume.Errors().empty() ? IDS_UNKNOWN_ERROR : plume.Errors().front().id));
+        return false;
+    }
+    CNearFieldTask task(plume);
+    if (!taskSucceeded(RunTaskAndWait(task))) return false;
+    report = MakeNearfieldReport(plume, true);
+    return true;
+}
+
+// A run: the discharge (unless --nearfield finds an up-to-date result), the
+// branch names and the near field, committed together, then the report and
+// the machine-readable words.
+int runScenario(Scenario& scenario, const QString& scenarioPath, bool nearfield,
+                const CSystemSettings& settings) {
+    if (!openForChecks(scenario, scenarioPath)) return 1;
+    CReleaseModel& model = scenario.release;
+    if (!scenario.fluid.IsConfirmed(model.GetFluidClass())) {
         printErr(messageText(IDS_CONFIRM_FLUID));
         return 1;
     }
-    // Settings the run could not use are refused before anything runs.
-    if (mode == Mode::Run && nearfield && !scenario.plume.IsConfirmed()) {
+    // Settings the run could not use are refused before anything runs: one
+    // the user never entered is named first.
+    if (nearfield && CheckNearFieldRepairs(scenario.plume).id != 0 &&
+        !checkNearfieldSetup(scenario))
+        return 1;
+    if (nearfield && !scenario.plume.IsConfirmed()) {
         printErr(messageText(IDS_CONFIRM_NEARFIELD));
         return 1;
     }
-    // A near-field setting that cannot be is refused before anything runs
-    // (and by the check, as the program's Verify Layout refuses it).
-    if ((mode == Mode::Run && nearfield) || mode == Mode::Verify) {
-        const ValidationError e = CheckNearFieldSetup(scenario.plume.Setup());
-        if (e.id != 0) {
-            printErr(ValidationMessage(e, messageText));
-            return 1;
-        }
-    }
+    // A near-field setting that cannot be is refused before anything runs.
+    if (nearfield && !checkNearfieldSetup(scenario)) return 1;
     // One run at a time writes the scenario's results: the lock is held over
     // the discharge, the branch names and the near field, which stage their
     // files; they are put in place together once every stage succeeded.
-    std::optional<CResultFiles> results;
-    if (mode == Mode::Run) {
-        results.emplace(ResultBasePath(scenarioPath));
-        if (!results->IsLocked()) {
-            printErr(results->Error());
-            return 1;
-        }
-        model.SetResultFiles(&*results);
-        scenario.plume.SetResultFiles(&*results);
+    CResultFiles results(ResultBasePath(scenarioPath));
+    if (!results.IsLocked()) {
+        printErr(results.Error());
+        return 1;
     }
+    model.SetResultFiles(&results);
+    scenario.plume.SetResultFiles(&results);
     // The check below builds a fresh record and so marks the result outdated;
     // the network itself is the one the saved result was computed for.
     const bool haveResult = nearfield && model.HasSummary() && model.IsUpToDate() &&
                             QFileInfo(ResultFilePath(scenarioPath, ".plt")).size() > 0;
-    const QByteArray resultPath =
-        QFile::encodeName(ResultFilePath(QString::fromLocal8Bit(file), ".$$$"));
-    const CBlackOilModel& oil = scenario.blackOil;
-    if (!model.ValidateNetwork(scenario.diagram, oil.gas_density, oil.oil_density,
-                               oil.gas_oil_ratio, oil.water_cut, scenario.components.components,
-                               resultPath.constData())) {
-        const ValidationError e =
-            model.Errors().empty() ? ValidationError{IDS_UNKNOWN_ERROR, 0} : model.Errors().front();
-        QString text = ValidationMessage(e, messageText);
-        if (!model.Warning().isEmpty()) text += QStringLiteral("\n\n") + model.Warning();
-        if (e.xref > 0)
-            text += QStringLiteral(" (object %1)\n  object: %2")
-                        .arg(e.xref)
-                        .arg(ObjectName(scenario.diagram, e.xref));
-        printErr(text);
-        return 1;
-    }
-    if (mode == Mode::Verify) {
-        std::printf("%s\n", messageText(IDS_NETWORK_VALID).toUtf8().constData());
-        return 0;
-    }
-    if (mode == Mode::Record) {
-        printRecord(*model.GetInput());
-        return 0;
-    }
+    if (!checkNetwork(scenario, scenarioPath)) return 1;
 
     QElapsedTimer clock;
     clock.start();
@@ -335,31 +371,18 @@ int run(int argc, char** argv) {
     const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
     QString why;
     if (!WriteBranchNameFile(ResultFilePath(scenarioPath, ".brn"), model, scenario.diagram,
-                             &*results, &why)) {
+                             &results, &why)) {
         printErr(why);
         return 1;
     }
 
     NearfieldReport plumeReport;
-    if (nearfield) {
-        CBubblePlume& plume = scenario.plume;
-        const DischargeSummary* summary =
-            model.StagedSummary() ? model.StagedSummary() : model.GetSummary();
-        if (!plume.Prepare(*summary, scenarioPath, model.GetLeakDepth(), model.GetLeakDiameter(),
-                           model.GetLeakAmbientTemp(), settings.GetAmbientDir())) {
-            printErr(messageText(plume.Errors().empty() ? IDS_UNKNOWN_ERROR
-                                                        : plume.Errors().front().id));
-            return 1;
-        }
-        CNearFieldTask task(plume);
-        if (!taskSucceeded(RunTaskAndWait(task))) return 1;
-        plumeReport = MakeNearfieldReport(plume, true);
-    }
+    if (nearfield && !runNearfield(scenario, scenarioPath, settings, plumeReport)) return 1;
     // A run on a kept discharge result owns only what it wrote anew.
-    if (!results->Commit(haveResult ? QStringList{QStringLiteral(".brn")} +
-                                          CResultFiles::NearfieldExtensions()
-                                    : CResultFiles::DischargeExtensions())) {
-        printErr(results->Error());
+    if (!results.Commit(haveResult ? QStringList{QStringLiteral(".brn")} +
+                                         CResultFiles::NearfieldExtensions()
+                                   : CResultFiles::DischargeExtensions())) {
+        printErr(results.Error());
         return 1;
     }
     model.CommitStagedResult();
@@ -374,6 +397,42 @@ int run(int argc, char** argv) {
     const CNumericScope c;
     std::printf("release_seconds %.3f\n", seconds);
     return 0;
+}
+
+int run(int argc, char** argv) {
+    Options options;
+    if (!parseArguments(argc, argv, options)) return usage();
+
+    CSystemSettings settings;
+    settings.Load(QCoreApplication::applicationFilePath(), true);
+    SetAppSettings(&settings);
+    QString problem;
+    if (!LoadUnitTables(&problem)) printErr(problem);
+    if (!vexil_startup()) return 2;
+    InstallScenarioFileLimits();
+    InstallRepairMessages();
+
+    Scenario scenario;
+    scenario.diagram = diagram_data_create();
+    const QString& path = options.path;
+    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    if (!QFileInfo(path).isFile() ||
+        !diagram_file_load(file.constData(), scenario.diagram, scenario.Sections())) {
+        printErr(QStringLiteral("%1: cannot be loaded").arg(path));
+        return 2;
+    }
+    const QString scenarioPath = QString::fromLocal8Bit(file);
+    switch (options.mode) {
+        case Mode::Save:
+            return saveScenario(scenario, options.savePath);
+        case Mode::Verify:
+            return verifyScenario(scenario, scenarioPath);
+        case Mode::Record:
+            return recordScenario(scenario, scenarioPath);
+        case Mode::Run:
+            break;
+    }
+    return runScenario(scenario, scenarioPath, options.nearfield, settings);
 }
 
 }  // namespace

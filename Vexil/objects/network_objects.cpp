@@ -20,7 +20,8 @@ struct real_value {
 // The attribute that lists the values repaired on an open and not yet
 // confirmed, so that a save does not pass a repair off as an entered value.
 static const char repaired_attribute[] = "repaired";
-// Written false on an inlet whose rate was entered for the other fluid.
+// Written false on an inlet whose rate waits to be entered or confirmed for
+// the fluid the runs use.
 static const char rate_entered_attribute[] = "rate_entered";
 
 static void save_values(xmlNodePtr node, const real_value* rows, int n) {
@@ -55,8 +56,7 @@ static unsigned load_repaired(xmlNodePtr node, const char* const* names, int n) 
         for (int i = 0; name && i < n; i++)
             if (strcmp(name, names[i]) == 0 && !(repaired & (1u << i))) {
                 repaired |= 1u << i;
-                xml_damage_report(node, names[i], "repaired when opened before",
-                                  "kept, not yet confirmed");
+                xml_damage_report_unconfirmed(node, names[i]);
             }
         g_free(name);
     }
@@ -288,8 +288,13 @@ static diagram_object* point_object_load(object_type* type, xmlNodePtr node) {
     const char* names[OBJECT_MAX_VALUES];
     const int count = object_value_names(&po->elem.object, names);
     po->repaired |= load_repaired(node, names, count);
-    if (type == &flow_inlet_type)
-        po->rate_pending = !xml_attr_boolean(node, rate_entered_attribute, 1);
+    if (type == &flow_inlet_type) {
+        // No mark: the rate was entered (every file before the mark). A mark
+        // that cannot be read says nothing of the fluid the rate was entered
+        // for: the rate waits to be confirmed.
+        const int entered = xml_find_attribute(node, rate_entered_attribute) ? 0 : 1;
+        po->rate_pending = !xml_attr_boolean(node, rate_entered_attribute, entered);
+    }
     return &po->elem.object;
 }
 

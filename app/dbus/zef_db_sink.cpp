@@ -29,6 +29,12 @@ constexpr SinkField kEndDepth{"end depth", "DEPTH"};
 
 // The longest label the label field takes (its edit's limit).
 constexpr qsizetype kMaxLabelLength = 32767;
+// The pipelines kept until they are drawn: the largest network the program
+// takes holds 1,500 (15 branches of 100), with names of a few dozen
+// characters. A database that sends far more, or names that would fill the
+// memory, is refused before it does.
+constexpr size_t kMaxWaitingSegments = 10000;
+constexpr size_t kMaxWaitingNameMegabytes = 64;
 
 // Why the value is refused, or an empty text.
 QString Refusal(const SinkField& field, double v) {
@@ -58,6 +64,18 @@ void CZefDBSink::NoteCaller() {
     if (m_host->calledFromDBus()) m_mgr->NoteClient(m_host->message().service());
 }
 
+QString CZefDBSink::RoomRefusal(const QString& name) const {
+    const std::vector<PipelineSegment>& waiting = m_mgr->Segments();
+    if (waiting.size() >= kMaxWaitingSegments)
+        return AfxFormatString1(IDS_SINK_TOO_MANY, QString::number(kMaxWaitingSegments));
+    size_t bytes = static_cast<size_t>(name.toUtf8().size());
+    for (const PipelineSegment& seg : waiting) bytes += seg.name.size();
+    if (bytes > kMaxWaitingNameMegabytes << 20)
+        return AfxFormatString1(IDS_SINK_NAMES_TOO_LARGE,
+                                QString::number(kMaxWaitingNameMegabytes));
+    return QString();
+}
+
 int CZefDBSink::Record(const QString& name, std::initializer_list<double> values, bool hasDepths,
                        double startDepth, double endDepth, bool connected, int connectTo) {
     NoteCaller();
@@ -70,8 +88,13 @@ int CZefDBSink::Record(const QString& name, std::initializer_list<double> values
         refusal = Refusal(*fields[i], v[i]);
     if (hasDepths && refusal.isEmpty()) refusal = Refusal(kStartDepth, startDepth);
     if (hasDepths && refusal.isEmpty()) refusal = Refusal(kEndDepth, endDepth);
+    QDBusError::ErrorType kind = QDBusError::InvalidArgs;
+    if (refusal.isEmpty()) {
+        refusal = RoomRefusal(name);
+        kind = QDBusError::LimitsExceeded;
+    }
     if (!refusal.isEmpty()) {
-        if (m_host->calledFromDBus()) m_host->sendErrorReply(QDBusError::InvalidArgs, refusal);
+        if (m_host->calledFromDBus()) m_host->sendErrorReply(kind, refusal);
         return 0;
     }
     PipelineSegment seg;

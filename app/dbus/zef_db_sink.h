@@ -42,8 +42,12 @@ private:
     // would refuse: a value that is not a normal single-precision number, a
     // length or diameter that is not positive, a negative roughness, heat
     // transfer coefficient or depth, a temperature below absolute zero, a name
-    // longer than the label field; records the segment and returns its id, or
-    // 0 when refused.
+    // longer than the label field; refuses (LimitsExceeded) a segment the
+    // pipelines not yet drawn have no room for; records the segment and
+    // returns its id, or 0 when refused.
+    // Why the pipelines kept until they are drawn have no room for one more
+    // of this name (their count or their names' size), or an empty text.
+    QString RoomRefusal(const QString& name) const;
     int Record(const QString& name, std::initializer_list<double> values, bool hasDepths,
                double startDepth, double endDepth, bool connected, int connectTo);
     void NoteCaller();

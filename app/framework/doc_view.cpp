@@ -269,8 +269,12 @@ bool CDocument::DoSave(const QString& path, bool replace) {
             newName = m_strTitle + m_pDocTemplate->GetDocString(CDocTemplate::filterExt);
         if (!AfxDoPromptFileName(newName, false, m_pDocTemplate)) return false;
     }
+    // One message: the document's own (naming the file and the reason) when
+    // it gave one, else the framework's.
+    const unsigned shown = AfxMessageBoxCount();
     if (!OnSaveDocument(newName)) {
-        AfxMessageBox(AFX_IDP_FAILED_TO_SAVE_DOC, MB_ICONEXCLAMATION);
+        if (AfxMessageBoxCount() == shown)
+            AfxMessageBox(AFX_IDP_FAILED_TO_SAVE_DOC, MB_ICONEXCLAMATION);
         return false;
     }
     if (replace) SetPathName(newName);

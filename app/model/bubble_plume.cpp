@@ -179,26 +179,38 @@ void CBubblePlume::LoadSetup(xmlNodePtr setup) {
     m_setup.snapshot_count = hasSnapshots ? m_setup.snapshot_count : 4;
     if (!setup) return;
     NearFieldSetup& s = m_setup;
+    // A confirmation that cannot be read confirms nothing.
     char* confirmed = xml_attr_string(setup, "gas_confirmed", "");
     gas_confirmed = confirmed && std::strcmp(confirmed, "true") == 0;
     g_free(confirmed);
-    s.water_temperature =
-        static_cast<float>(xml_attr_single(setup, "water_temperature", s.water_temperature));
-    s.snapshot_count = xml_attr_int(setup, "smooth_massrate", s.snapshot_count);
-    s.option_Ulv5 = xml_attr_boolean(setup, "option_Ulv5", 0) != 0;
+    s.water_temperature = ReadSetting("water_temperature", [&] {
+        return static_cast<float>(xml_attr_single(setup, "water_temperature", s.water_temperature));
+    });
+    s.snapshot_count = ReadSetting("smooth_massrate", [&] {
+        return xml_attr_int(setup, "smooth_massrate", s.snapshot_count);
+    });
+    s.option_Ulv5 =
+        ReadSetting("option_Ulv5", [&] { return xml_attr_boolean(setup, "option_Ulv5", 0); }) != 0;
     // Out-of-range numbers are kept out of range (so the date is refused)
-    // rather than wrapped into a valid-looking date.
-    auto field = [setup](const char* name, int most) {
-        return std::clamp(xml_attr_int(setup, name, 0), 0, most);
+    // rather than wrapped into a valid-looking date; one that cannot be read
+    // becomes the first the dialog takes, to be confirmed there.
+    auto field = [&](const char* name, int first, int most) {
+        const int dflt = xml_find_attribute(setup, name) ? first : 0;
+        return std::clamp(ReadSetting(name, [&] { return xml_attr_int(setup, name, dflt); }), 0,
+                          most);
     };
-    s.start_year = static_cast<uint16_t>(field("start_year", 65535));
-    s.start_month = static_cast<uint8_t>(field("start_month", 255));
-    s.start_day = static_cast<uint8_t>(field("start_day", 255));
-    s.start_hour = static_cast<uint8_t>(field("start_hour", 255));
-    s.start_minute = static_cast<uint8_t>(field("start_minute", 255));
+    s.start_year = static_cast<uint16_t>(field("start_year", 1970, 65535));
+    s.start_month = static_cast<uint8_t>(field("start_month", 1, 255));
+    s.start_day = static_cast<uint8_t>(field("start_day", 1, 255));
+    s.start_hour = static_cast<uint8_t>(field("start_hour", 0, 255));
+    s.start_minute = static_cast<uint8_t>(field("start_minute", 0, 255));
+    // A stored result with a number that cannot be read is no result.
+    const unsigned before = RepairSerial();
     avg_boilzone_radius = xml_attr_real(setup, "avg_boilzone_radius", 0.0);
-    m_storedResult = xml_find_attribute(setup, "avg_boilzone_radius") != nullptr;
     m_storedDepth = static_cast<float>(xml_attr_single(setup, "leak_depth", 0.0));
+    m_storedResult =
+        xml_find_attribute(setup, "avg_boilzone_radius") != nullptr && RepairSerial() == before;
+    if (!m_storedResult) avg_boilzone_radius = 0.0;
     if (s.option_Ulv5 && !IsStartDateValid()) gas_confirmed = false;
 }
 

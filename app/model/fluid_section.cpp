@@ -48,8 +48,7 @@ QStringList loadRepaired(xmlNodePtr parent) {
         const QString name = takeString(xml_data_string(d));
         if (name.isEmpty() || names.contains(name)) continue;
         names << name;
-        xml_damage_report(parent, name.toUtf8().constData(), "repaired when opened before",
-                          "kept, not yet confirmed");
+        xml_damage_report_unconfirmed(parent, name.toUtf8().constData());
     }
     return names;
 }

@@ -1,6 +1,7 @@
 #include "nearfield_model.h"
 
 #include "network_check.h"
+#include "repair_messages.h"
 #include "result_files.h"
 #include "system_settings.h"
 #include "units.h"
@@ -189,7 +190,9 @@ ValidationError CheckNearFieldSetup(const NearFieldSetup& s) {
 void SaveTaskSection(void* user_data, xmlNodePtr section) {
     const auto* model = static_cast<const CNearFieldModel*>(user_data);
     xmlSetProp(section, X("confirmed"), X(model->IsConfirmed() ? "true" : "false"));
-    model->SaveSetup(xmlNewChild(section, nullptr, X("setup"), nullptr));
+    xmlNodePtr setup = xmlNewChild(section, nullptr, X("setup"), nullptr);
+    model->SaveSetup(setup);
+    model->SaveRepairedSetup(setup);
 }
 
 void LoadTaskSection(void* user_data, xmlNodePtr section) {
@@ -197,7 +200,129 @@ void LoadTaskSection(void* user_data, xmlNodePtr section) {
     xmlChar* confirmed = xmlGetProp(section, X("confirmed"));
     model->SetConfirmed(confirmed && std::strcmp(reinterpret_cast<char*>(confirmed), "true") == 0);
     xmlFree(confirmed);
-    model->LoadSetup(xml_find_child(section, "setup"));
+    xmlNodePtr setup = xml_find_child(section, "setup");
+    model->LoadSetup(setup);
+    if (setup) model->LoadRepairedSetup(setup);
+}
+
+namespace {
+enum class SettingKind { Text, Temperature, Seconds, Hours, Count, Option };
+struct SettingRow {
+    const char* name;   // in the file
+    const char* label;  // as Nearfield Setup shows it
+    SettingKind kind;
+};
+// The settings Nearfield Setup shows, which a file may list as repaired.
+const SettingRow SETTINGS[] = {
+    {"ambient", "Ambient data", SettingKind::Text},
+    {"water_temperature", "Water temperature", SettingKind::Temperature},
+    {"ambient_start_time", "Start current at", SettingKind::Hours},
+    {"plume_tracking", "Plume tracking time", SettingKind::Seconds},
+    {"plume_step", "Plume time step", SettingKind::Seconds},
+    {"plume_output", "Plume output interval", SettingKind::Seconds},
+    {"snapshot_count", "Smoothing (rows)", SettingKind::Count},
+    {"smooth_massrate", "Smoothing (rows)", SettingKind::Count},
+    {"snapshot_interval", "Snapshot interval", SettingKind::Hours},
+    {"option_hydrate", "Hydrate formation", SettingKind::Option},
+    {"option_oceandif", "Ocean diffusion", SettingKind::Option},
+    {"option_Ulv5", "Output to Ulv/5 air emission model", SettingKind::Option},
+    {"start_year", "Year", SettingKind::Count},
+    {"start_month", "Month", SettingKind::Count},
+    {"start_day", "Day", SettingKind::Count},
+    {"start_hour", "Hour", SettingKind::Count},
+    {"start_minute", "Minute", SettingKind::Count},
+};
+const SettingRow* settingRow(const QString& name) {
+    for (const SettingRow& row : SETTINGS)
+        if (name == QLatin1String(row.name)) return &row;
+    return nullptr;
+}
+const char REPAIRED[] = "repaired";
+}  // namespace
+
+QString NearFieldSettingLabel(const QString& name) {
+    const SettingRow* row = settingRow(name);
+    return row ? QString::fromLatin1(row->label) : QString();
+}
+
+QString NearFieldSettingText(const QString& name, double value) {
+    const SettingRow* row = settingRow(name);
+    switch (row ? row->kind : SettingKind::Count) {
+        case SettingKind::Temperature:
+            return network::DisplayValue("TEMP", value);
+        case SettingKind::Seconds:
+            return QString::asprintf("%.6g s", value);
+        case SettingKind::Hours:
+            return QString::asprintf("%.6g hours", value);
+        case SettingKind::Option:
+            return QString::fromLatin1(value != 0.0 ? "ticked" : "not ticked");
+        case SettingKind::Text:
+        case SettingKind::Count:
+            break;
+    }
+    return QString::asprintf("%.6g", value);
+}
+
+QString NearFieldSettingValue(const NearFieldSetup& s, const QString& name) {
+    if (name == QLatin1String("ambient"))
+        return s.ambient.isEmpty() ? QStringLiteral("none")
+                                   : QStringLiteral("\"%1\"").arg(s.ambient);
+    const std::pair<const char*, double> values[] = {
+        {"water_temperature", s.water_temperature},
+        {"ambient_start_time", s.ambient_start_time},
+        {"plume_tracking", s.plume_tracking},
+        {"plume_step", std::fabs(s.plume_step)},
+        {"plume_output", s.plume_output},
+        {"snapshot_count", s.snapshot_count},
+        {"smooth_massrate", s.snapshot_count},
+        {"snapshot_interval", s.snapshot_interval},
+        {"option_hydrate", s.option_hydrate},
+        {"option_oceandif", s.option_oceandif},
+        {"option_Ulv5", s.option_Ulv5},
+        {"start_year", s.start_year},
+        {"start_month", s.start_month},
+        {"start_day", s.start_day},
+        {"start_hour", s.start_hour},
+        {"start_minute", s.start_minute},
+    };
+    for (const auto& [key, value] : values)
+        if (name == QLatin1String(key)) return NearFieldSettingText(name, value);
+    return QString();
+}
+
+unsigned CNearFieldModel::RepairSerial() { return xml_damage_serial(); }
+
+void CNearFieldModel::NoteRepaired(const char* name) {
+    const QString key = QString::fromLatin1(name);
+    if (!m_repairedSetup.contains(key)) m_repairedSetup << key;
+}
+
+void CNearFieldModel::LoadRepairedSetup(xmlNodePtr setup) {
+    AttributeNode marks = xml_find_attribute(setup, REPAIRED);
+    for (DataNode d = marks ? xml_attribute_data(marks) : nullptr; d; d = xml_data_next(d)) {
+        if (xml_data_type(d) != DATATYPE_STRING) continue;
+        char* text = xml_data_string(d);
+        const std::string name = text ? text : "";
+        g_free(text);
+        const SettingRow* row = settingRow(QString::fromStdString(name));
+        if (!row || m_repairedSetup.contains(QLatin1String(row->name))) continue;
+        NoteRepaired(row->name);
+        xml_damage_report_unconfirmed(setup, row->name);
+    }
+}
+
+void CNearFieldModel::SaveRepairedSetup(xmlNodePtr setup) const {
+    if (m_repairedSetup.isEmpty()) return;
+    AttributeNode attr = xml_new_attribute(setup, REPAIRED);
+    for (const QString& name : m_repairedSetup) xml_add_string(attr, name.toUtf8().constData());
+}
+
+ValidationError CheckNearFieldRepairs(const CNearFieldModel& model) {
+    if (model.RepairedSetup().isEmpty()) return ValidationError{0, 0};
+    const QString& name = model.RepairedSetup().front();
+    const QString dialog = QString::fromLatin1(NEARFIELD_SETUP);
+    return RepairRefusal(dialog, NearFieldSettingLabel(name),
+                         NearFieldSettingValue(model.Setup(), name), dialog);
 }
 
 void CNearFieldModel::LoadSetup(xmlNodePtr setup) {
@@ -205,19 +330,30 @@ void CNearFieldModel::LoadSetup(xmlNodePtr setup) {
     m_release.clear();
     m_detail.clear();
     m_setup = NearFieldSetup();
+    m_repairedSetup.clear();
     if (!setup) return;
     NearFieldSetup& s = m_setup;
-    char* ambient = xml_attr_string(setup, "ambient", "");
+    char* ambient = ReadSetting("ambient", [&] { return xml_attr_string(setup, "ambient", ""); });
     s.ambient = QString::fromUtf8(ambient);
     g_free(ambient);
-    s.ambient_start_time = xml_attr_real(setup, "ambient_start_time", s.ambient_start_time);
-    s.plume_tracking = xml_attr_real(setup, "plume_tracking", s.plume_tracking);
-    s.plume_step = xml_attr_real(setup, "plume_step", s.plume_step);
-    s.plume_output = xml_attr_real(setup, "plume_output", s.plume_output);
-    s.snapshot_count = xml_attr_int(setup, "snapshot_count", s.snapshot_count);
-    s.snapshot_interval = xml_attr_real(setup, "snapshot_interval", s.snapshot_interval);
-    s.option_hydrate = xml_attr_boolean(setup, "option_hydrate", s.option_hydrate) != 0;
-    s.option_oceandif = xml_attr_boolean(setup, "option_oceandif", s.option_oceandif) != 0;
+    auto real = [&](const char* name, double dflt) {
+        return ReadSetting(name, [&] { return xml_attr_real(setup, name, dflt); });
+    };
+    s.ambient_start_time = real("ambient_start_time", s.ambient_start_time);
+    s.plume_tracking = real("plume_tracking", s.plume_tracking);
+    // A step that cannot be read becomes one the dialog takes (the default's
+    // magnitude, as a stored step is); a missing one keeps the default.
+    s.plume_step = real("plume_step", std::fabs(s.plume_step));
+    if (!xml_find_attribute(setup, "plume_step")) s.plume_step = NearFieldSetup().plume_step;
+    s.plume_output = real("plume_output", s.plume_output);
+    s.snapshot_count = ReadSetting(
+        "snapshot_count", [&] { return xml_attr_int(setup, "snapshot_count", s.snapshot_count); });
+    s.snapshot_interval = real("snapshot_interval", s.snapshot_interval);
+    auto option = [&](const char* name, bool dflt) {
+        return ReadSetting(name, [&] { return xml_attr_boolean(setup, name, dflt); }) != 0;
+    };
+    s.option_hydrate = option("option_hydrate", s.option_hydrate);
+    s.option_oceandif = option("option_oceandif", s.option_oceandif);
 }
 
 void CNearFieldModel::SaveSetup(xmlNodePtr setup) const {

@@ -88,6 +88,19 @@ ValidationError CheckNearFieldSetting(const NearFieldSettingRange& range, double
 // is held by its magnitude, as it is saved).
 ValidationError CheckNearFieldSetup(const NearFieldSetup& setup);
 
+// A setting as Nearfield Setup shows it: its label (null for a name that is
+// no setting), a value in display units with its unit ("59 °F", "0.5 s",
+// "4", "ticked") and the setting's value in the setup so shown.
+QString NearFieldSettingLabel(const QString& name);
+QString NearFieldSettingText(const QString& name, double value);
+QString NearFieldSettingValue(const NearFieldSetup& setup, const QString& name);
+
+class CNearFieldModel;
+// The refusal of the first setting repaired when the file was opened and not
+// yet confirmed in Nearfield Setup (its label and the value put in its
+// place), or id 0.
+ValidationError CheckNearFieldRepairs(const CNearFieldModel& model);
+
 // What a running computation sees of its caller: where progress goes and
 // whether the user asked to stop. Both may be empty (a run with no display).
 // A worker task passes its own reporting and cancel flag:
@@ -174,6 +187,17 @@ public:
 
     NearFieldSetup& Setup() { return m_setup; }
     const NearFieldSetup& Setup() const { return m_setup; }
+    // Attribute names of the settings repaired when the file was opened
+    // (empty or unreadable) and not yet confirmed in Nearfield Setup; the
+    // runs and the check refuse while there is one, and a save keeps them
+    // listed.
+    QStringList& RepairedSetup() { return m_repairedSetup; }
+    const QStringList& RepairedSetup() const { return m_repairedSetup; }
+    // The settings a file lists as repaired before (the setup's "repaired"
+    // attribute), read after LoadSetup, and their list written after
+    // SaveSetup.
+    void LoadRepairedSetup(xmlNodePtr setup);
+    void SaveRepairedSetup(xmlNodePtr setup) const;
 
 protected:
     // Sends a percentage to the caller of Run; true when the user has cancelled
@@ -204,6 +228,19 @@ protected:
     QString m_fileFailure;
     std::vector<ValidationError> m_errors;
     NearFieldSetup m_setup;
+    QStringList m_repairedSetup;
+
+    // Reads one setting with `read`; its name joins the repaired settings
+    // when the reader put a default in the place of a damaged value.
+    template <typename Read>
+    auto ReadSetting(const char* name, Read read) {
+        const unsigned before = RepairSerial();
+        auto value = read();
+        if (RepairSerial() != before) NoteRepaired(name);
+        return value;
+    }
+    void NoteRepaired(const char* name);
+    static unsigned RepairSerial();
 
 private:
     const NearFieldRunControl* m_control = nullptr;

@@ -2,6 +2,7 @@
 
 #include "field_bounds.h"
 #include "network_values.h"
+#include "repair_messages.h"
 #include "units.h"
 
 #include "fluid_model.h"
@@ -38,26 +39,27 @@ constexpr float FULL_SECTIONS_FROM = (RELEASE_MAX_PIPE_SECTIONS - 1) * RELEASE_S
 struct Field {
     const char* type;
     const char* field;
-    const char* name;  // as the message says it
+    const char* name;   // as the message says it
+    const char* label;  // as the object's dialog says it
 };
 
 const Field FIELDS[] = {
-    {FLOW_INLET, "depth", "inlet's depth"},
-    {FLOW_INLET, "flowrate", "inlet's flow rate"},
-    {FLOW_INLET, "temp", "inlet's temperature"},
-    {FLOW_OUTLET, "depth", "outlet's depth"},
-    {FLOW_OUTLET, "pressure", "outlet's pressure"},
-    {JUNCTION, "depth", "junction's depth"},
-    {PIPE_JOIN, "depth", "connection's depth"},
-    {PIPELINE, "length", "pipeline's length"},
-    {PIPELINE, "diameter", "pipeline's diameter"},
-    {PIPELINE, "roughness", "pipeline's roughness"},
-    {PIPELINE, "heat_trans_coeff", "pipeline's heat transfer coefficient"},
-    {PIPELINE, "amb_temp", "pipeline's ambient temperature"},
-    {SPILL_POINT, "distance", "leak's distance"},
-    {SPILL_POINT, "diameter", "leak's diameter"},
-    {SPILL_POINT, "depth", "leak's water depth"},
-    {SPILL_POINT, "backpressure", "leak's back pressure"},
+    {FLOW_INLET, "depth", "inlet's depth", "Depth"},
+    {FLOW_INLET, "flowrate", "inlet's flow rate", "Flow rate"},
+    {FLOW_INLET, "temp", "inlet's temperature", "Temperature"},
+    {FLOW_OUTLET, "depth", "outlet's depth", "Depth"},
+    {FLOW_OUTLET, "pressure", "outlet's pressure", "Pressure"},
+    {JUNCTION, "depth", "junction's depth", "Depth"},
+    {PIPE_JOIN, "depth", "connection's depth", "Depth"},
+    {PIPELINE, "length", "pipeline's length", "Length"},
+    {PIPELINE, "diameter", "pipeline's diameter", "Diameter"},
+    {PIPELINE, "roughness", "pipeline's roughness", "Roughness"},
+    {PIPELINE, "heat_trans_coeff", "pipeline's heat transfer coefficient", "Heat transfer coeff."},
+    {PIPELINE, "amb_temp", "pipeline's ambient temperature", "Ambient temperature"},
+    {SPILL_POINT, "distance", "leak's distance", "Distance"},
+    {SPILL_POINT, "diameter", "leak's diameter", "Diameter"},
+    {SPILL_POINT, "depth", "leak's water depth", "Water depth"},
+    {SPILL_POINT, "backpressure", "leak's back pressure", "Back pressure"},
 };
 
 bool startsAtInlet(const orvane::ReleaseInput& in, int branch) {
@@ -146,7 +148,7 @@ void checkSections(const orvane::ReleaseInput& in, diagram_data* diagram) {
     // The pipeline where the count passes the limit, by its label where it has one.
     diagram_object* pipe = diagram ? object_find_by_xref(diagram, crossing) : nullptr;
     const QString title = pipe ? ObjectTitle(pipe) : QString();
-    if (!pipe || title == QString::fromUtf8(TypeName(pipe)))
+    if (!pipe || title == QString::fromUtf8(ShownTypeName(TypeName(pipe))))
         refuse(IDS_TOO_MANY_SECTIONS, crossing, std::move(args));
     args.push_back(title);
     refuse(IDS_TOO_MANY_SECTIONS_NAMED, crossing, std::move(args));
@@ -302,23 +304,21 @@ void CheckFiniteValues(diagram_object* obj) {
     }
 }
 
-namespace {
-
-// How a message names a value of the object's type.
-QString FieldName(const diagram_object* obj, const char* field) {
+QString FieldLabel(const char* typeName, const char* field, int fluidClass) {
+    if (std::strcmp(field, "flowrate") == 0 && std::strcmp(typeName, FLOW_INLET) == 0)
+        return QString::fromLatin1(fluidClass == FLUID_BLACK_OIL ? "Total liquid flow rate"
+                                                                 : "Total gas flow rate");
+    if (std::strcmp(field, "closingtime") == 0 &&
+        (std::strcmp(typeName, FLOW_INLET) == 0 || std::strcmp(typeName, FLOW_OUTLET) == 0))
+        return QStringLiteral("Closing time");
     for (const Field& f : FIELDS)
-        if (IsType(obj, f.type) && std::strcmp(f.field, field) == 0)
-            return QString::fromLatin1(f.name);
-    if (std::strcmp(field, "closingtime") == 0)
-        return QString::fromLatin1(IsType(obj, FLOW_INLET) ? "inlet's closing time"
-                                                           : "outlet's closing time");
-    return QString::fromLatin1(field);
+        if (std::strcmp(f.type, typeName) == 0 && std::strcmp(f.field, field) == 0)
+            return QString::fromLatin1(f.label);
+    return QString();
 }
 
-}  // namespace
-
 QString ObjectTitle(diagram_object* obj) {
-    QString title = QString::fromUtf8(TypeName(obj));
+    QString title = QString::fromUtf8(ShownTypeName(TypeName(obj)));
     if (text_block* label = object_label(obj)) {
         char* text = text_get_string(label);
         const QString shown = QString::fromUtf8(text).simplified();
@@ -330,30 +330,32 @@ QString ObjectTitle(diagram_object* obj) {
 
 void CheckConfirmedValues(diagram_object* obj, int fluidClass) {
     const char* names[OBJECT_MAX_VALUES];
+    const char* type = TypeName(obj);
+    const QString where = ObjectDialogPhrase(type);
     if (object_repaired_values(obj, names) > 0) {
         const char* key = std::strcmp(names[0], "flowrate") == 0
                               ? InletRateKey(fluidClass)
-                              : QuantityKeyOfField(TypeName(obj), names[0]);
+                              : QuantityKeyOfField(type, names[0]);
         const double v = Value(obj, names[0]);
-        refuse(IDS_VALUE_REPAIRED, obj->xref,
-               {FieldName(obj, names[0]), QString::fromLatin1(names[0]),
-                key ? DisplayValue(key, v) : QString::number(v), ObjectTitle(obj)});
+        throw RepairRefusal(ObjectTitle(obj), FieldLabel(type, names[0], fluidClass),
+                            key ? DisplayValue(key, v) : QString::number(v), where, obj->xref);
     }
     const point_object* inlet = IsType(obj, FLOW_INLET) ? as_point_object(obj) : nullptr;
     if (inlet && inlet->rate_pending)
         refuse(IDS_INLET_RATE_OTHER_FLUID, obj->xref,
-               {QString::fromLatin1(fluidClass == FLUID_BLACK_OIL ? "the black oil"
+               {ObjectTitle(obj), FieldLabel(type, "flowrate", fluidClass),
+                QString::fromLatin1(fluidClass == FLUID_BLACK_OIL ? "the black oil"
                                                                   : "the gas composition"),
-                DisplayValue(InletRateKey(fluidClass), inlet->flowrate), ObjectTitle(obj)});
+                DisplayValue(InletRateKey(fluidClass), inlet->flowrate), where});
 }
 
 void CheckFluidRepairs(const CBlackOilModel& oil, const FluidComponentList& comps, int fluidClass) {
     const bool blackOil = fluidClass == FLUID_BLACK_OIL;
     const QStringList& repaired = blackOil ? oil.repaired : comps.repaired;
     if (repaired.isEmpty()) return;
-    refuse(
-        IDS_FLUID_VALUE_REPAIRED, 0,
-        {repaired.front(), QString::fromLatin1(blackOil ? "Fluid Properties" : "Gas Properties")});
+    const RepairedValueShown shown = blackOil ? ShownBlackOilValue(oil, repaired.front())
+                                              : ShownComponentValue(comps, repaired.front());
+    throw RepairRefusal(shown.place, shown.label, shown.value, shown.place);
 }
 
 float LowestOutletPressure() {

@@ -52,17 +52,22 @@ ValidationError CheckEndTime(float endTime);
 // not a finite number.
 void CheckFiniteValues(diagram_object* obj);
 
-// 'Pipeline "Export"', or the type alone for an object without a label.
+// An object as the program shows it, 'Flow inlet "Wellhead"', or the shown
+// type alone for an object without a label.
 QString ObjectTitle(diagram_object* obj);
+// The label of a field of a network object type ("Pipeline", "diameter")
+// as its dialog shows it ("Diameter"; an inlet's rate as the fluid the runs
+// use (fluidClass) reads it), or null for a field no dialog shows.
+QString FieldLabel(const char* typeName, const char* field, int fluidClass);
 
 // Throws IDS_VALUE_REPAIRED for the object's first value that was repaired
 // when the file was opened and is not yet confirmed, and
-// IDS_INLET_RATE_OTHER_FLUID for an inlet whose rate was entered for the
-// other fluid (the runs use fluidClass).
+// IDS_INLET_RATE_OTHER_FLUID for an inlet whose rate waits to be entered or
+// confirmed for the fluid the runs use (fluidClass).
 void CheckConfirmedValues(diagram_object* obj, int fluidClass);
 
-// Throws IDS_FLUID_VALUE_REPAIRED for the first value of the fluid the runs
-// use (fluidClass) that was repaired when the file was opened and is not yet
+// Throws IDS_VALUE_REPAIRED for the first value of the fluid the runs use
+// (fluidClass) that was repaired when the file was opened and is not yet
 // confirmed.
 void CheckFluidRepairs(const CBlackOilModel& oil, const FluidComponentList& comps, int fluidClass);
 

@@ -24,6 +24,39 @@ const char* TypeName(const diagram_object* obj) {
     return obj && obj->type && obj->type->name ? obj->type->name : "<void>";
 }
 
+namespace {
+struct ShownType {
+    const char* type;
+    const char* shown;
+    const char* dialog;
+};
+// As the toolbar names the tools and the dialogs their titles.
+const ShownType SHOWN_TYPES[] = {
+    {FLOW_INLET_TYPE, "Flow inlet", "Flow Inlet Properties"},
+    {FLOW_OUTLET_TYPE, "Flow outlet", "Flow Outlet Properties"},
+    {JUNCTION_TYPE, "Junction", "Junction Properties"},
+    {PIPE_JOIN_TYPE, "Pipe connection", "Connection Properties"},
+    {PIPELINE_TYPE, "Pipeline", "Pipeline Properties"},
+    {SPILL_POINT_TYPE, "Leakage point", "Leakage Properties"},
+    {TEXT_TYPE, "Text", "Text"},
+};
+const ShownType* shownType(const char* typeName) {
+    for (const ShownType& t : SHOWN_TYPES)
+        if (typeName && std::strcmp(typeName, t.type) == 0) return &t;
+    return nullptr;
+}
+}  // namespace
+
+const char* ShownTypeName(const char* typeName) {
+    const ShownType* t = shownType(typeName);
+    return t ? t->shown : typeName;
+}
+
+const char* PropertiesDialogTitle(const char* typeName) {
+    const ShownType* t = shownType(typeName);
+    return t ? t->dialog : typeName;
+}
+
 double Value(diagram_object* obj, const char* field) {
     auto is = [field](const char* name) { return std::strcmp(field, name) == 0; };
     if (point_object* node = as_point_object(obj)) {

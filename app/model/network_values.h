@@ -21,6 +21,12 @@ bool IsType(const diagram_object* obj, const char* typeName);
 // Type name, or "<void>" for none.
 const char* TypeName(const diagram_object* obj);
 
+// A type as the program shows it ("FlowInlet" -> "Flow inlet"), and the
+// title of its properties dialog ("Flow Inlet Properties"); the type name
+// itself for a type the program does not know.
+const char* ShownTypeName(const char* typeName);
+const char* PropertiesDialogTitle(const char* typeName);
+
 // A real field ("depth", "flowrate", "temp", "pressure", "length",
 // "diameter", "roughness", "heat_trans_coeff", "amb_temp", "distance",
 // "backpressure"), or "closingtime" (an integer field) as a double.

@@ -3,6 +3,7 @@
 #include "fluid_tables.h"
 #include "network_check.h"
 #include "network_values.h"
+#include "repair_messages.h"
 #include "system_settings.h"
 
 #include <vexil/diagramdata.h>
@@ -28,7 +29,7 @@ constexpr float MIN_PIPELINE_LENGTH = 30.0f;  // m
 // as zef_run names the object of a refusal.
 [[noreturn]] void failNamed(unsigned id, unsigned namedId, diagram_object* obj) {
     const QString title = network::ObjectTitle(obj);
-    if (title == QString::fromUtf8(network::TypeName(obj))) fail(id, obj);
+    if (title == QString::fromUtf8(network::ShownTypeName(network::TypeName(obj)))) fail(id, obj);
     throw ValidationError{namedId, obj->xref, {title}};
 }
 
@@ -51,13 +52,8 @@ void CReleaseModel::SetFluidClass(int fluidClass) {
 
 void CReleaseModel::CheckRepairedSetup() const {
     if (m_repairedSetup.isEmpty()) return;
-    const QString& name = m_repairedSetup.front();
-    throw ValidationError{
-        IDS_SETUP_VALUE_REPAIRED,
-        0,
-        {name == QLatin1String("sim_stop_time") ? QStringLiteral("end time")
-                                                : QStringLiteral("temperature calculation setting"),
-         name}};
+    const RepairedValueShown shown = ShownSetupValue(m_control, m_repairedSetup.front());
+    throw RepairRefusal(shown.place, shown.label, shown.value, shown.place);
 }
 
 ValidationError CReleaseModel::CheckEnteredValues(diagram_data* diagram) const {

@@ -112,8 +112,7 @@ void LoadReleaseSection(void* user_data, xmlNodePtr section) {
                 repaired.contains(name))
                 continue;
             repaired << name;
-            xml_damage_report(control, name.toUtf8().constData(), "repaired when opened before",
-                              "kept, not yet confirmed");
+            xml_damage_report_unconfirmed(control, name.toUtf8().constData());
         }
         if (char* fluid = xml_attr_string(control, "fluid_class", nullptr)) {
             if (g_ascii_strcasecmp(fluid, "gas") == 0) model->m_fluidClass = FLUID_GAS_COMPOSITION;

@@ -7,6 +7,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -148,6 +151,9 @@ void CTaskRunner::ThreadProc() {
             m_task->Execute(this, &m_cancel);
         } catch (const ValidationError& e) {
             Fail(e);
+        } catch (const std::bad_alloc&) {
+            // The system's reason; other exceptions' texts are not for the user.
+            Fail(TextError(QString::fromLocal8Bit(std::strerror(ENOMEM))));
         } catch (...) {
             Fail({IDS_UNKNOWN_ERROR, 0});
         }

@@ -47,15 +47,26 @@ enum : unsigned {
     IDS_PIPE_BORE_TOO_LARGE = 16213,
     IDS_PIPELINE_TOO_LONG = 16214,
     IDS_BACK_PRESSURE_ABOVE_TABLES = 16221,
-    // Values the user has to enter or confirm before a run.
-    // "%1" the value's name, "%2" its attribute, "%3" what it holds, "%4" the object.
+    // Values the user has to enter or confirm before a run, named as the
+    // program shows them (see app/model/repair_messages.h).
+    // "%1" the object or dialog, "%2" the field, "%3" the value put in its
+    // place, "%4" where it is confirmed.
     IDS_VALUE_REPAIRED = 16240,
-    // "%1" the fluid the runs use, "%2" the rate as it reads now, "%3" the inlet.
+    // "%1" the inlet, "%2" its rate's field, "%3" the fluid the runs use, "%4"
+    // the rate as it reads now, "%5" where it is confirmed.
     IDS_INLET_RATE_OTHER_FLUID = 16241,
-    // "%1" the fluid's value, "%2" the dialog that shows it.
-    IDS_FLUID_VALUE_REPAIRED = 16243,
-    // "%1" the run setting, "%2" its attribute.
-    IDS_SETUP_VALUE_REPAIRED = 16244,
+    // The lines of the warning a scenario opens with: "%1" the object or
+    // dialog, "%2" the field, then as each says.
+    IDS_REPAIR_LINE = 16310,            // "%3" what was found, "%4" put in, "%5" where
+    IDS_REPAIR_LINE_EARLIER = 16311,    // "%3" the value it holds, "%4" where
+    IDS_REPAIR_LINE_KEPT = 16312,       // "%3" the value read
+    IDS_REPAIR_RATE_MARK = 16313,       // "%3" what was found, "%4" where
+    IDS_REPAIR_NOT_CONFIRMED = 16314,   // "%1" the dialog, "%2" what was found
+    IDS_REPAIR_RESULT_DROPPED = 16315,  // "%1" the result's value, "%2" what was found
+    IDS_REPAIR_DRAWING = 16316,         // "%3" what was found, "%4" what was put in
+    IDS_REPAIR_FOUND_EMPTY = 16317,
+    IDS_REPAIR_FOUND_UNREADABLE = 16318,
+    IDS_REPAIR_FOUND_TEXT = 16319,  // "%1" the text
     // A scenario file refused before its objects are read.
     IDS_FILE_BRANCH_TOO_LONG = 16230,     // "%1" the file, "%2" the pipelines of its longest branch
     IDS_NEARFIELD_SETTING_RANGE = 16245,  // "%1" the setting, "%2" its value, "%3" to "%4"
@@ -64,10 +75,10 @@ enum : unsigned {
     IDS_FILE_TOO_MANY_OBJECTS = 16248,          // "%1" the file, "%2" its objects, "%3" the most
     IDS_PIPELINE_BOTH_ENDS_NAMED = 16250,       // 16116 for "%1", the pipeline by its label
     IDS_JUNCTION_THREE_BRANCHES_NAMED = 16251,  // 16119 for "%1", the junction by its label
-    IDS_MAX_SEGMENTS_NAMED = 16310,             // 16106 for "%1", the pipeline by its label
-    IDS_MAX_JUNCTIONS_NAMED = 16311,            // 16107 for "%1", the junction by its label
-    IDS_MAX_PIPES_AT_JUNCTION_NAMED = 16312,    // 16108 for "%1", the pipeline or junction
-    IDS_TOO_MANY_SECTIONS_NAMED = 16313,        // 16205 and "%5", the pipeline where it passes
+    IDS_MAX_SEGMENTS_NAMED = 16340,             // 16106 for "%1", the pipeline by its label
+    IDS_MAX_JUNCTIONS_NAMED = 16341,            // 16107 for "%1", the junction by its label
+    IDS_MAX_PIPES_AT_JUNCTION_NAMED = 16342,    // 16108 for "%1", the pipeline or junction
+    IDS_TOO_MANY_SECTIONS_NAMED = 16343,        // 16205 and "%5", the pipeline where it passes
 };
 
 // String-table ids the discharge run raises.
@@ -121,7 +132,7 @@ enum : int {
     IDS_SAVE_BEFORE_NEARFIELD = 16157,
     IDS_CONFIRM_NEARFIELD = 16158,
     IDS_NO_DISCHARGE_DATA = 16161,
-    IDS_DISCHARGE_OUTDATED = 16316,  // a summary there, but of the scenario before an edit
+    IDS_DISCHARGE_OUTDATED = 16346,  // a summary there, but of the scenario before an edit
     IDS_CONFIRM_FLUID = 16196,
     // A run that stopped: its release time is only a lower bound.
     IDS_TIME_AT_LEAST = 16270,            // "at least %1", the time
@@ -134,8 +145,8 @@ enum : int {
     IDS_INLET_RATES_TO_ENTER = 16242,   // "%1" the fluid the runs now use
     IDS_PARSE_REAL_ABOVE_ZERO = 16299,  // "%1" the top of the range
     // A field's refused number: "%1" the field, "%2" and "%3" the range with its unit.
-    IDS_FIELD_RANGE = 16314,
-    IDS_FIELD_ABOVE_ZERO = 16315,  // "%1" the field, "%2" the top of the range with its unit
+    IDS_FIELD_RANGE = 16344,
+    IDS_FIELD_ABOVE_ZERO = 16345,  // "%1" the field, "%2" the top of the range with its unit
 };
 
 // Column headings and refusals of the Gas Composition dialog.
@@ -181,6 +192,11 @@ enum : int {
 enum : int {
     IDS_SINK_NOT_A_NUMBER = 16217,
     IDS_SINK_NOT_ABOVE_ZERO = 16218,
-    IDS_SINK_BELOW_LIMIT = 16219,    // %3 the limit
-    IDS_SINK_NAME_TOO_LONG = 16220,  // %1 the longest name
+    IDS_SINK_BELOW_LIMIT = 16219,      // %3 the limit
+    IDS_SINK_NAME_TOO_LONG = 16220,    // %1 the longest name
+    IDS_SINK_TOO_MANY = 16361,         // %1 the most pipelines kept
+    IDS_SINK_NAMES_TOO_LARGE = 16362,  // %1 the most megabytes of names kept
 };
+
+// A save whose write failed without a word of its own: %1 the file, %2 why.
+enum : int { IDS_SAVE_FAILED = 16363 };

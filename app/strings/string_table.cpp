@@ -94,7 +94,7 @@ const StringEntry kStrings[] = {
     {16159, "The scenario was not validated. Leakage depth unavailable!"},
     {16160, "The scenario was not validated. Leakage diameter unavailable!"},
     {16161, "Cannot run Nearfield Model due to missing Discharge data!"},
-    {16316,
+    {16346,
      "The discharge result is outdated: the scenario was changed since the discharge was "
      "calculated. Calculate the discharge again before the nearfield (Calculate All runs both)."},
     {16162, "Problem with unit conversion parameters"},
@@ -174,6 +174,13 @@ const StringEntry kStrings[] = {
     {16218, "The pipeline's %1 %2 is not above 0."},
     {16219, "The pipeline's %1 %2 is below %3."},
     {16220, "The pipeline's name is longer than %1 characters."},
+    {16361,
+     "The pipeline database has sent %1 pipelines that are not yet drawn, the most the program "
+     "keeps; this one was not added."},
+    {16362,
+     "The names of the pipelines not yet drawn hold %1 MB, the most the program keeps; this one "
+     "was not added."},
+    {16363, "Couldn't save: '%1': %2"},
     // A run that failed on a pressure beyond the fluid's tables.
     {16290,
      "The flow of inlet \"%1\" (%2) needs a pressure beyond what the fluid description covers. "
@@ -189,8 +196,8 @@ const StringEntry kStrings[] = {
      "to use this black oil instead."},
     {16293, "The discharge runs use this gas composition."},
     {16299, "Enter a number above 0 and at most %1."},
-    {16314, "%1: enter a number between %2 and %3."},
-    {16315, "%1: enter a number above 0 and at most %2."},
+    {16344, "%1: enter a number between %2 and %3."},
+    {16345, "%1: enter a number above 0 and at most %2."},
     {16294,
      "The discharge runs use the black oil. OK keeps this composition for later; check the box to "
      "use it instead."},
@@ -229,19 +236,32 @@ const StringEntry kStrings[] = {
     {16230, "%1 was not opened: one of its branches holds %2 Pipeline segments."},
     // Values the user has to enter or confirm before a run.
     {16240,
-     "%4: the %1 (%2) could not be read when the scenario was opened; it holds %3, which was "
-     "put in its place. Enter the value in the object's dialog, or confirm this one with OK "
-     "there."},
+     "%1, %2: could not be read when the scenario was opened; %3 was put in its place. Confirm "
+     "it with OK in %4, or enter another there."},
     {16241,
-     "%3: the inlet's flow rate was entered for the other fluid, and it means another quantity "
-     "for %1: it now reads %2. Enter the rate in the inlet's dialog, or confirm it with OK "
+     "%1, %2: not yet entered for %3, the fluid the runs use (a rate entered for the other "
+     "fluid means another quantity); it reads %4. Confirm it with OK in %5, or enter another "
      "there."},
-    {16243,
-     "The fluid's %1 could not be read when the scenario was opened, and a default was put in "
-     "its place. Enter the value in the %2 dialog, or confirm this one with OK there."},
-    {16244,
-     "The discharge run's %1 (%2) could not be read when the scenario was opened, and a default "
-     "was put in its place. Enter it in the Discharge Setup dialog, or confirm it with OK there."},
+    {16310,
+     "%1, %2: found %3; %4 was put in its place. Confirm it with OK in %5, or enter another "
+     "there."},
+    {16311,
+     "%1, %2: replaced when the scenario was opened before and not yet confirmed; it holds %3. "
+     "Confirm it with OK in %4, or enter another there."},
+    {16312, "%1, %2: stored as a number of another kind; it reads %3."},
+    {16313,
+     "%1, %2: the mark that says the rate was entered was found %3; the rate waits to be "
+     "confirmed. Confirm it with OK in %4, or enter another there."},
+    {16314,
+     "%1: the mark that says the settings were confirmed was found %2; they wait to be "
+     "confirmed. Confirm them with OK in %1."},
+    {16315,
+     "Nearfield result, %1: found %2; the stored result was dropped. Calculate the "
+     "nearfield again."},
+    {16316, "%1, %2: found %3; %4 was put in its place."},
+    {16317, "empty"},
+    {16318, "a value that could not be read"},
+    {16319, "the text \"%1\""},
     {16242,
      "The discharge runs will use %1. An inlet's flow rate means another quantity for each "
      "fluid: on OK every inlet's rate is marked as not yet entered, and Verify Layout and the "
@@ -256,13 +276,13 @@ const StringEntry kStrings[] = {
     {16248, "%1 was not opened: it holds %2 objects, more than the %3 a scenario file may hold."},
     {16250, "%1: A Pipeline object must be connected to a non-Pipeline object at both endpoints."},
     {16251, "%1: A Junction object should connect at least 3 branches (Pipelines)."},
-    {16310,
+    {16340,
      "%1: A maximum of 100 Pipeline segments per branch (e.g., between two Junction points) is "
      "supported."},
-    {16311, "%1: A maximum of 3 Junction points is supported."},
-    {16312,
+    {16341, "%1: A maximum of 3 Junction points is supported."},
+    {16342,
      "%1: A maximum of 5 Pipeline objects connected to a single Junction point is supported."},
-    {16313,
+    {16343,
      "%5: with this pipeline the network needs %1 computational sections, more than the %2 the "
      "discharge model can take. Use fewer or shorter pipelines: each pipeline of %3 or more takes "
      "%4 sections."},
@@ -340,6 +360,14 @@ const QHash<int, QString>& table() {
 QString AfxLoadString(int id) { return table().value(id); }
 
 bool AfxHasString(int id) { return table().contains(id); }
+
+QList<int> AfxStringIdsListedTwice() {
+    QHash<int, int> seen;
+    QList<int> twice;
+    for (const StringEntry& e : kStrings)
+        if (++seen[e.id] == 2) twice << e.id;
+    return twice;
+}
 
 QString AfxFormatText1(QString text, const QString& arg) {
     text.replace(QStringLiteral("%1!s!"), arg);

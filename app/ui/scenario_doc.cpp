@@ -114,8 +114,17 @@ bool CScenarioDoc::OnSaveDocument(const QString& path) {
     });
     const TaskResult stage = RunBusy(write);
     if (doc) xmlFreeDoc(doc);  // the write never ran
+    const bool said = why != nullptr;
     if (why) message_error("%s", why);
     g_free(why);
+    // A write that ended in a failure of its own (out of memory, say) is
+    // said with that failure, in one message.
+    if (stage.outcome == TaskOutcome::Failed && !said)
+        AfxMessageBox(
+            AfxFormatString2(IDS_SAVE_FAILED, path,
+                             ValidationMessage(stage.Error(),
+                                               [](unsigned id) { return AfxLoadString(int(id)); })),
+            MB_ICONERROR);
     if (stage.outcome != TaskOutcome::Succeeded || !written) return false;
     SetModifiedFlag(false);
     return true;
@@ -253,9 +262,11 @@ bool CScenarioDoc::VerifyLayout(bool showSuccess) {
     if (valid) m_release.SetUpToDate(upToDate);
     UpdateAllViews(nullptr);
     if (valid) {
-        // Verify Layout also names a near-field setting that cannot be.
+        // Verify Layout also names a near-field setting the user never
+        // entered, or one that cannot be.
         if (showSuccess) {
-            const ValidationError plume = CheckNearFieldSetup(m_plume.Setup());
+            ValidationError plume = CheckNearFieldRepairs(m_plume);
+            if (plume.id == 0) plume = CheckNearFieldSetup(m_plume.Setup());
             if (plume.id != 0) {
                 ShowCheckError(plume);
                 return false;

@@ -83,8 +83,12 @@ public:
     void OnDischargeSummary();
     void OnReleasePlot() { StartPlotViewer(".plt"); }
     void OnNearfieldPlot() { StartPlotViewer(".dbs"); }
-    // The near-field settings dialog (scenario_doc_nearfield.cpp); true on OK.
+    // The near-field settings dialog (scenario_doc_nearfield.cpp); true on OK,
+    // which also confirms the settings repaired when the file was opened.
     bool OnNearfieldSetup();
+    // A near-field setting repaired when the file was opened and not yet
+    // confirmed: says which and returns true (nothing near-field runs on it).
+    bool RefuseRepairedNearfield();
     // Writes the branch-name file and starts the plot viewer on the result
     // file with the extension; says so instead when that result is outdated.
     void StartPlotViewer(const char* ext);

@@ -125,8 +125,10 @@ void CScenarioDoc::OnCalculateDischarge() {
 
 bool CScenarioDoc::RunNearfield(bool askToSave) {
     try {
-        // 1. The near-field settings must have been confirmed (in the set-up
-        //    dialog, or as saved with the scenario).
+        // 1. No setting the user never entered is run on, and the near-field
+        //    settings must have been confirmed (in the set-up dialog, or as
+        //    saved with the scenario).
+        if (RefuseRepairedNearfield()) return false;
         while (!m_plume.IsConfirmed()) {
             OnNearfieldSetup();
             if (m_plume.IsConfirmed()) break;
@@ -203,6 +205,9 @@ void CScenarioDoc::OnCalculateNearfield() {
 }
 
 void CScenarioDoc::OnCalculateAll() {
+    // Nothing runs when the second stage could not: a repaired near-field
+    // setting is named before the discharge runs (and saves).
+    if (RefuseRepairedNearfield()) return;
     // The summary comes once, when both stages have ended.
     if (RunDischarge(false)) {
         RunNearfield(false);

@@ -19,6 +19,7 @@
 #include "report_view.h"
 #include "scenario_doc.h"
 #include "scenario_frame.h"
+#include "repair_messages.h"
 #include "scenario_limits.h"
 #include "scenario_view.h"
 #include "units.h"
@@ -155,6 +156,7 @@ bool CZefApp::InitInstance() {
         return false;
     }
     InstallScenarioFileLimits();
+    InstallRepairMessages();
     RegisterPropertyDialogs();
 
     m_settings.Load(m_strModulePath, true);

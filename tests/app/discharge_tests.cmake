@@ -12,6 +12,7 @@ add_executable(orvane_discharge_tests
   discharge/example_scenarios.h
   discharge/limit_networks.h
   discharge/zef_run_test.cpp
+  discharge/zef_run_repairs_test.cpp
   discharge/verify_refusals_test.cpp
   discharge/zef_run_process.h
   discharge/result_commit_test.cpp)

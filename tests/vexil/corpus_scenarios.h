@@ -39,6 +39,24 @@ inline std::string ReplacedOnce(const std::string& text, const std::string& what
     return changed;
 }
 
+// The text with the content of its one attribute `name` replaced by `inner`
+// ("" leaves the attribute empty): a damage as users' files show it.
+inline std::string WithAttribute(const std::string& text, const std::string& name,
+                                 const std::string& inner) {
+    const std::string open = "<attribute name=\"" + name + "\">";
+    const size_t at = text.find(open);
+    if (at == std::string::npos || text.find(open, at + 1) != std::string::npos)
+        throw std::runtime_error("the example does not hold exactly one \"" + name + "\"");
+    const size_t from = at + open.size();
+    const size_t to = text.find("</attribute>", from);
+    if (to == std::string::npos) throw std::runtime_error("\"" + name + "\" is not closed");
+    return text.substr(0, from) + inner + text.substr(to);
+}
+
+inline std::string Example(const std::string& sourceDir, const std::string& name) {
+    return ReadText(sourceDir + "/examples/scenarios/" + name);
+}
+
 inline std::string OilLine(const std::string& sourceDir) {
     return ReadText(sourceDir + "/examples/scenarios/oil_line.zef");
 }

@@ -50,7 +50,13 @@ TEST_F(DiaXml, written_forms) {
         {"int", [](AttributeNode a) { xml_add_int(a, -42); }, "-42"},
         {"enum", [](AttributeNode a) { xml_add_enum(a, 2); }, "2"},
         {"real_float", [](AttributeNode a) { xml_add_real(a, (double)0.1f); }, "0.1"},
-        {"real_six_digits", [](AttributeNode a) { xml_add_real(a, 12345.678); }, "12345.7"},
+        // The fewest digits, six or more, that read back to the same value
+        // (the reference texts are Python's shortest repr).
+        {"real_short", [](AttributeNode a) { xml_add_real(a, 0.508); }, "0.508"},
+        {"real_read_back", [](AttributeNode a) { xml_add_real(a, 12345.678); }, "12345.678"},
+        {"real_300_psi_in_pa", [](AttributeNode a) { xml_add_real(a, 300 / 0.0001450377377); },
+         "2068427.188381331"},
+        {"real_six_digits_at_least", [](AttributeNode a) { xml_add_real(a, 100000.0); }, "100000"},
         {"bool", [](AttributeNode a) { xml_add_boolean(a, 5); }, "true"},
         {"point",
          [](AttributeNode a) {
@@ -410,6 +416,94 @@ TEST_F(DiaXml, damaged_values_of_one_load_give_one_warning) {
     EXPECT_EQ(xml_attr_real_checked(spill, "depth", &v), -1);
     EXPECT_EQ(xml_attr_real_checked(spill, "missing", &v), 0);
     EXPECT_EQ(cap.texts().size(), 1u);  // the checked reader reports nothing
+}
+
+// What a program that names damaged values in its own words is told of each:
+// the owner and attribute, what was found (kind and text), the value put in
+// its place (a number as a number) and whether the stored value was kept;
+// its line stands in the warning in place of the library's.
+struct SeenDamage {
+    xmlNodePtr owner;
+    std::string name;
+    xml_damage_found found;
+    std::string kind, text;  // "-" for none
+    int has_number;
+    double number;
+    int kept;
+};
+std::vector<SeenDamage> seen_damages;
+
+char* remember_damage(const xml_damage* d) {
+    seen_damages.push_back({d->owner, d->name, d->found, d->found_kind ? d->found_kind : "-",
+                            d->found_text ? d->found_text : "-", d->has_number, d->number,
+                            d->kept});
+    return g_strdup_printf("described %s", d->name);
+}
+
+TEST_F(DiaXml, a_describer_is_told_what_each_reader_met) {
+    enum Reader { REAL, INT, BOOLEAN };
+    const struct {
+        Reader reader;
+        const char* inner;
+        xml_damage_found found;
+        const char* kind;
+        const char* text;
+        int has_number;
+        double number;
+        int kept;
+    } cases[] = {
+        {REAL, "", XML_DAMAGE_EMPTY, "-", "-", 1, 7, 0},
+        {REAL, "<real/>", XML_DAMAGE_EMPTY, "real", "-", 1, 7, 0},
+        {REAL, "<real val=\"wide\"/>", XML_DAMAGE_UNREADABLE, "real", "wide", 1, 7, 0},
+        {REAL, "<string>#wide#</string>", XML_DAMAGE_OTHER_KIND, "string", "wide", 1, 7, 0},
+        {REAL, "<int val=\"3\"/>", XML_DAMAGE_OTHER_NUMBER, "int", "3", 1, 3, 1},
+        {INT, "<real val=\"1.5\"/>", XML_DAMAGE_OTHER_NUMBER, "real", "1.5", 1, 7, 0},
+        {BOOLEAN, "<boolean/>", XML_DAMAGE_EMPTY, "boolean", "-", 0, 0, 0},
+        {BOOLEAN, "<int val=\"0\"/>", XML_DAMAGE_OTHER_KIND, "int", "0", 0, 0, 0},
+    };
+    const xml_damage_describe_fn previous = xml_set_damage_describer(remember_damage);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inner);
+        xmlNodePtr obj = parse(std::string("<object type=\"Pipeline\" id=\"O2\"><attribute "
+                                           "name=\"diameter\">") +
+                               c.inner + "</attribute></object>");
+        seen_damages.clear();
+        MessageCapture cap;
+        switch (c.reader) {
+            case REAL:
+                xml_attr_real(obj, "diameter", 7);
+                break;
+            case INT:
+                xml_attr_int(obj, "diameter", 7);
+                break;
+            case BOOLEAN:
+                xml_attr_boolean(obj, "diameter", 1);
+                break;
+        }
+        ASSERT_EQ(seen_damages.size(), 1u);
+        const SeenDamage& d = seen_damages.front();
+        EXPECT_EQ(d.owner, obj);
+        EXPECT_EQ(d.name, "diameter");
+        EXPECT_EQ(d.found, c.found);
+        EXPECT_EQ(d.kind, c.kind);
+        EXPECT_EQ(d.text, c.text);
+        EXPECT_EQ(d.has_number, c.has_number);
+        if (c.has_number) {
+            EXPECT_EQ(d.number, c.number);
+        }
+        EXPECT_EQ(d.kept, c.kept);
+        EXPECT_EQ(cap.texts(), std::vector<std::string>{"Warning:\nValues that could not be read "
+                                                        "were replaced:\ndescribed diameter"});
+    }
+    // A value kept unconfirmed from an earlier open.
+    seen_damages.clear();
+    {
+        MessageCapture cap;
+        xml_damage_report_unconfirmed(root, "diameter");
+    }
+    ASSERT_EQ(seen_damages.size(), 1u);
+    EXPECT_EQ(seen_damages.front().found, XML_DAMAGE_UNCONFIRMED);
+    EXPECT_EQ(xml_set_damage_describer(previous), remember_damage);
 }
 
 TEST_F(DiaXml, reals_use_a_point_under_a_comma_locale) {

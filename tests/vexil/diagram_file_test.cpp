@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,38 +187,47 @@ int failing_rename(const char* from, const char* to) {
     return g_rename(from, to);
 }
 
-TEST_F(DiagramFile, a_failed_rename_names_the_step_and_the_reason_and_keeps_the_old_scenario) {
+TEST_F(DiagramFile, a_failed_step_names_the_step_and_the_reason_and_keeps_the_old_scenario) {
     build_network();
     std::string a = tmp.path("a.zef");
-    const std::string reason = std::string(": ") + g_strerror(EACCES) + ".\n";
     const struct {
         const char* name;
         int backup;
-        const char* failing;
-        std::string from, to;  // of the rename the message names
+        const char* failing;  // renames refused by their target's end; none: a folder in the way
+        std::string starts, ends;  // the message (the temporary file's name ends in six random
+                                   // characters)
     } cases[] = {
-        {"final rename", 0, ".zef", tmp.path("__zef"), a},
-        {"final rename after the backup", 1, ".zef", tmp.path("__zef"), a},
-        {"backup rename", 1, "~", a, a + "~"},
+        {"final rename", 0, ".zef", "Couldn't rename: '" + tmp.path("__zef"),
+         "' to '" + a + "': " + g_strerror(EACCES) + ".\n"},
+        {"final rename after the backup", 1, ".zef", "Couldn't rename: '" + tmp.path("__zef"),
+         "' to '" + a + "': " + g_strerror(EACCES) + ".\n"},
+        {"backup in place of a folder", 1, nullptr,
+         "Couldn't remove: '" + a + "~': ", std::string(g_strerror(EISDIR)) + ".\n"},
     };
-    diagram_file_set_rename_function(failing_rename);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write_file(a, "previous scenario");
         g_unlink((a + "~").c_str());
-        failing_rename_suffix = c.failing;
+        if (c.failing) {
+            failing_rename_suffix = c.failing;
+            diagram_file_set_rename_function(failing_rename);
+        } else {
+            ASSERT_EQ(g_mkdir_with_parents((a + "~/kept").c_str(), 0700), 0);
+        }
         MessageCapture cap;
         EXPECT_EQ(diagram_file_save(data, a.c_str(), c.backup, sections), 0);
+        diagram_file_set_rename_function(nullptr);
         EXPECT_EQ(read_file(a), "previous scenario");
         EXPECT_EQ(count_temp_files(tmp.dir), 0);
         ASSERT_EQ(cap.messages.size(), 1u);
         const std::string& text = cap.messages[0].text;
-        // (The temporary file's name ends in six random characters.)
-        EXPECT_EQ(text.rfind("Couldn't rename: '" + c.from, 0), 0u) << text;
-        EXPECT_TRUE(g_str_has_suffix(text.c_str(), ("' to '" + c.to + "'" + reason).c_str()))
-            << text;
+        EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+        EXPECT_TRUE(g_str_has_suffix(text.c_str(), c.ends.c_str())) << text;
+        if (!c.failing) {
+            g_rmdir((a + "~/kept").c_str());
+            g_rmdir((a + "~").c_str());
+        }
     }
-    diagram_file_set_rename_function(nullptr);
 }
 
 TEST_F(DiagramFile, an_unwritable_folder_is_reported) {
@@ -285,6 +295,26 @@ struct DamagedCase {
 TEST_F(DiagramFile, damaged_files_give_their_messages_and_never_crash) {
     std::string f = tmp.path("d.zef");
     const std::string unknown = "<object type=\"Nonesuch\" version=\"1\" id=\"O9\"/>";
+    // Entities e1 .. eN, each standing for the one before (e1 for e0 when it
+    // loops), the last used in an attribute value or in an element.
+    const auto chained = [](int n, bool loop, bool in_value) {
+        std::string decl =
+            loop ? "<!ENTITY e0 \"&e" + std::to_string(n) + ";\">" : "<!ENTITY e0 \"1\">";
+        for (int i = 1; i <= n; i++)
+            decl += "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i - 1) + ";\">";
+        const std::string use = "&e" + std::to_string(n) + ";";
+        return "<?xml version=\"1.0\"?>\n<!DOCTYPE zef:diagram [" + decl +
+               "]>\n<zef:diagram xmlns:zef=\"urn:x\"><zef:diagramdata><attribute "
+               "name=\"scaling\"><real val=\"" +
+               (in_value ? use : "1") +
+               "\"/></attribute></zef:diagramdata><zef:layer name=\"L\" "
+               "visible=\"true\"/><zef:pad>" +
+               (in_value ? "" : use) + "</zef:pad></zef:diagram>";
+    };
+    const std::string too_deep =
+        "Error loading diagram " + f +
+        ".\nIt exceeds what a scenario file may hold: its entities refer to one another too "
+        "deeply, or in a loop.";
     std::vector<DamagedCase> cases = {
         {"not_xml",
          "this is not xml <",
@@ -425,6 +455,10 @@ TEST_F(DiagramFile, damaged_files_give_their_messages_and_never_crash) {
          1,
          {},
          1},
+        {"entities_five_deep", chained(5, false, true), 1, {}, 0},
+        {"entities_40_deep_in_a_value", chained(40, false, true), 0, {too_deep}, -1},
+        {"entities_40_deep_in_an_element", chained(40, false, false), 0, {too_deep}, -1},
+        {"entities_in_a_loop", chained(3, true, false), 0, {too_deep}, -1},
         {"external_entity",
          "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" +
              scenario("<object type=\"TestBox\" id=\"O0\"><attribute "
@@ -447,6 +481,33 @@ TEST_F(DiagramFile, damaged_files_give_their_messages_and_never_crash) {
         }
         diagram_data_free(d);
     }
+}
+
+// Damaged points and rectangles of many objects are repairs of the one
+// message of the load, each listed with what was put in its place, and
+// nothing goes to the log (which had two lines for each such object).
+TEST_F(DiagramFile, damaged_points_are_listed_repairs_not_log_lines) {
+    const auto box = [](int id, const char* corner, const char* bounds) {
+        return "<object type=\"TestBox\" version=\"1\" id=\"O" + std::to_string(id) +
+               "\"><attribute name=\"obj_bb\"><rectangle val=\"" + bounds +
+               "\"/></attribute><attribute name=\"elem_corner\"><point val=\"" + corner +
+               "\"/></attribute></object>";
+    };
+    const std::string f = tmp.path("points.zef");
+    write_file(
+        f, scenario(box(0, "5", "0,0;1,1") + box(1, "1e12,3", "0,0;1,1") + box(2, "2,inf", "1,2")));
+    LogCapture logs;
+    MessageCapture cap;
+    diagram_data* d = diagram_data_create();
+    EXPECT_EQ(diagram_file_load(f.c_str(), d, sections), 1);
+    diagram_data_free(d);
+    EXPECT_EQ(logs.lines, std::vector<std::string>{});
+    EXPECT_EQ(cap.texts(),
+              std::vector<std::string>{"Warning:\nValues that could not be read were replaced:\n"
+                                       "TestBox (O0): elem_corner point \"5\" -> 5,0\n"
+                                       "TestBox (O1): elem_corner point \"1e12,3\" -> 0,3\n"
+                                       "TestBox (O2): obj_bb rectangle \"1,2\" -> 1,2;0,0\n"
+                                       "TestBox (O2): elem_corner point \"2,inf\" -> 2,0"});
 }
 
 // A file whose internal entities stand for far more than the file itself (a
@@ -561,6 +622,61 @@ TEST_F(DiagramFile, the_entity_bound_is_four_times_the_file_to_the_byte) {
     }
 }
 
+// The tree's bound at its edge: 32 bytes of tree for each byte of file, a
+// node 160 bytes and each text its length, counted by hand for the file
+// below (N empty elements, a text of T bytes, P blanks before the root):
+//   the root and its namespace                2 x 160                = 320
+//   the layer and its two attributes          160 + (320 + 1) + (320 + 4) = 805
+//   the N elements                            160 N
+//   t, its attribute "a&e;b" (a text, the reference, the text after it)
+//                                             160 + 160 + (160 + 5) + 2 x 160 = 805
+//   t's text                                  160 + T
+//   the entity's declaration                  160 + 1
+//   in all                                    2251 + 160 N + T
+// With N = 120 and T = 21 that is 21,472 bytes, 32 times the file's 671: read.
+// A blank moved from before the root into the text keeps the file's size and
+// adds a byte to the tree: refused.
+TEST_F(DiagramFile, the_tree_bound_is_32_times_the_file_to_the_byte) {
+    const auto content = [](int text, int blanks) {
+        return "<?xml version=\"1.0\"?>\n<!DOCTYPE zef:diagram [<!ENTITY e \"E\">]>\n" +
+               std::string(blanks, ' ') +
+               "<zef:diagram xmlns:zef=\"urn:x\"><zef:layer name=\"L\" visible=\"true\"/>" +
+               [] {
+                   std::string empty;
+                   for (int i = 0; i < 120; i++) empty += "<a/>";
+                   return empty;
+               }() +
+               "<zef:t v=\"a&e;b\">" + std::string(text, 'x') + "</zef:t></zef:diagram>";
+    };
+    const struct {
+        const char* name;
+        int text, blanks, result;
+    } cases[] = {
+        {"at the bound", 21, 1, 1},
+        {"a byte of text more", 22, 0, 0},
+    };
+    const std::string f = tmp.path("tree.zef");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = content(c.text, c.blanks);
+        ASSERT_EQ(text.size(), 671u);
+        write_file(f, text);
+        MessageCapture cap;
+        diagram_data* d = diagram_data_create();
+        EXPECT_EQ(diagram_file_load(f.c_str(), d, nullptr), c.result);
+        diagram_data_free(d);
+        if (c.result == 1) {
+            EXPECT_EQ(cap.texts(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(cap.texts(),
+                      std::vector<std::string>{"Error loading diagram " + f +
+                                               ".\nReading it would take more than 32 times its "
+                                               "size in memory (at most 160 MB); the file was not "
+                                               "opened."});
+        }
+    }
+}
+
 // The peak a hostile file may cost the loader's process. Under
 // AddressSanitizer the process also carries the shadow of what it touches
 // and a quarantine of freed blocks (256 MB by default), so the bound grows by
@@ -576,11 +692,13 @@ long peak_allowed(long loader_kb) {
 // Files built to exhaust the loader, however they are packed: compressed
 // (the parser would inflate it without bound), a tree many times the file
 // (one-byte entity references, each a node; plain elements past the
-// ceiling), past the parser's own limits (nesting, a text of 10 MB), a
-// device that never ends. Each is
-// refused with one message that says what the file is or exceeds, and the
-// refusal stays small: the load runs in a child whose peak resident size is
-// read back.
+// ceiling), past the parser's own limits (nesting, a text of 10 MB), a tag
+// of many attributes (which costs the parser time that grows with their
+// square), a file past the ceiling, a device that never ends, a named pipe
+// that no one writes. Each is refused with one message that says what the
+// file is or exceeds, and the refusal stays small: the load runs in a child
+// whose peak resident size is read back (and which an alarm ends should the
+// load wait).
 TEST_F(DiagramFile, hostile_files_are_refused_within_bounded_memory) {
     const std::string head =
         "<?xml version=\"1.0\"?>\n<zef:diagram xmlns:zef=\"urn:x\"><zef:diagramdata><attribute "
@@ -593,9 +711,15 @@ TEST_F(DiagramFile, hostile_files_are_refused_within_bounded_memory) {
         while (out.size() < bytes) out += piece;
         return out;
     };
+    const auto crowded = [](int attributes, const char* quote, const char* open,
+                            const char* close) {
+        std::string tag = open + std::string("pad");
+        for (int i = 0; i < attributes; i++) tag += " a" + std::to_string(i) + "=" + quote + quote;
+        return tag + "/" + close;
+    };
     struct Case {
         const char* name;
-        std::function<std::string()> content;  // made when its case runs; none: /dev/zero
+        std::function<std::string()> content;  // made when its case runs
         bool gzip;
         std::string says;  // after "Error loading diagram FILE.\n"
         long peak_kb;
@@ -640,14 +764,42 @@ TEST_F(DiagramFile, hostile_files_are_refused_within_bounded_memory) {
          "It exceeds what a scenario file may hold: a text or attribute value in it is longer "
          "than 10000000 bytes.",
          80L * 1024},
-        {"a device without end", nullptr, false,
+        // The largest of the three files that took 27 s, 117 s and more than
+        // 300 s to parse (553 kB, 1.1 MB, 9.5 MB).
+        {"one tag of 1.1 million attributes",
+         [&] { return head + crowded(1100000, "\"", "<", ">") + tail; }, false,
+         "It exceeds what a scenario file may hold: a tag in it has more than 256 attributes.",
+         80L * 1024},
+        // The tag made of character references inside an entity's value.
+        {"one tag of 100,000 attributes in an entity",
+         [&] {
+             return "<?xml version=\"1.0\"?>\n<!DOCTYPE zef:diagram [<!ENTITY e \"" +
+                    crowded(100000, "'", "&#60;", "&#62;") + "\">]>\n" + head.substr(22) +
+                    "<pad>&e;</pad>" + tail;
+         },
+         false,
+         "It exceeds what a scenario file may hold: a tag in it has more than 256 attributes.",
+         40L * 1024},
+        {"past the ceiling", nullptr, false,
          "It is larger than a scenario file can be (more than 160 MB); the file was not opened.",
-         300L * 1024},
+         40L * 1024},
+        {"a device without end", nullptr, false, "It is a device, not a file; it was not opened.",
+         40L * 1024},
+        {"a named pipe", nullptr, false, "It is a named pipe, not a file; it was not opened.",
+         40L * 1024},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string f = c.content ? tmp.path("hostile.zef") : "/dev/zero";
-        if (c.content && c.gzip) {
+        const std::string name = c.name;
+        const std::string f =
+            name == "a device without end" ? "/dev/zero" : tmp.path("hostile.zef");
+        if (f != "/dev/zero") g_unlink(f.c_str());
+        if (name == "past the ceiling") {
+            write_file(f, head);
+            ASSERT_EQ(truncate(f.c_str(), (160 << 20) + 1), 0);  // sparse: no disk used
+        } else if (name == "a named pipe") {
+            ASSERT_EQ(mkfifo(f.c_str(), 0600), 0);
+        } else if (c.content && c.gzip) {
             const std::string plain = tmp.path("hostile.xml");
             write_file(plain, c.content());
             ASSERT_EQ(system(("gzip -c '" + plain + "' > '" + f + "'").c_str()), 0);
@@ -658,6 +810,7 @@ TEST_F(DiagramFile, hostile_files_are_refused_within_bounded_memory) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            alarm(60);
             std::vector<std::string> texts;
             message_set_sink([](message_icon, const char* text,
                                 void* all) { ((std::vector<std::string>*)all)->push_back(text); },
@@ -676,6 +829,37 @@ TEST_F(DiagramFile, hostile_files_are_refused_within_bounded_memory) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_LT(usage.ru_maxrss, peak_allowed(c.peak_kb)) << "kB at the peak";
+    }
+}
+
+// The attribute rule's bound: a tag of 256 attributes is read, one of 257
+// refused, whatever its quotes and spaces.
+TEST_F(DiagramFile, a_tag_of_more_than_256_attributes_is_refused) {
+    const std::string f = tmp.path("attributes.zef");
+    for (const int attributes : {256, 257}) {
+        SCOPED_TRACE(attributes);
+        std::string tag = "<zef:pad";
+        for (int i = 0; i < attributes; i++)
+            tag +=
+                i % 2 ? " a" + std::to_string(i) + " = '>'" : "\ta" + std::to_string(i) + "=\"\"";
+        // (A short tag of many attributes is a large tree for its bytes: the
+        // comment keeps the file within the tree's bound.)
+        write_file(f, "<zef:diagram xmlns:zef=\"urn:x\"><zef:layer name=\"L\" visible=\"true\"/>" +
+                          tag + "/><!--" + std::string(20000, ' ') + "--></zef:diagram>");
+        MessageCapture cap;
+        diagram_data* d = diagram_data_create();
+        const int result = diagram_file_load(f.c_str(), d, nullptr);
+        diagram_data_free(d);
+        if (attributes == 256) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(cap.texts(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(cap.texts(), std::vector<std::string>{
+                                       "Error loading diagram " + f +
+                                       ".\nIt exceeds what a scenario file may hold: a tag in it "
+                                       "has more than 256 attributes."});
+        }
     }
 }
 

@@ -374,7 +374,8 @@ TEST(NetworkObjects, an_emptied_value_stays_repaired_until_confirmed) {
 }
 
 // Which values of each type can be marked: every engineering value, the
-// closing time included, each by its own name.
+// closing time included, each by its own name; the mark goes through a save
+// and an open, so a saved repair is no entered value.
 TEST(NetworkObjects, each_unreadable_value_is_marked_by_name) {
     struct Case {
         const char* type;
@@ -408,6 +409,48 @@ TEST(NetworkObjects, each_unreadable_value_is_marked_by_name) {
         EXPECT_EQ(cap.texts().size(), 1u);
         EXPECT_EQ(repaired_names((diagram_object*)d->active_layer->objects->data),
                   std::vector<std::string>{c.attribute});
+        const std::string saved = tmp.path("saved.zef");
+        ASSERT_EQ(diagram_file_save(d, saved.c_str(), 0, nullptr), 1);
+        diagram_data* again = diagram_data_create();
+        ASSERT_EQ(diagram_file_load(saved.c_str(), again, nullptr), 1);
+        EXPECT_EQ(repaired_names((diagram_object*)again->active_layer->objects->data),
+                  std::vector<std::string>{c.attribute});
+        diagram_data_free(again);
+        diagram_data_free(d);
+    }
+}
+
+// An inlet's mark that its rate was entered, there but unreadable, says
+// nothing of the fluid the rate was entered for: the rate waits to be
+// confirmed, and the open says what was found. A readable mark is taken.
+TEST(NetworkObjects, an_unreadable_rate_mark_leaves_the_rate_pending) {
+    const struct {
+        const char* inner;
+        int pending;
+    } cases[] = {
+        {"", 1},
+        {"<boolean/>", 1},
+        {"<int val=\"0\"/>", 1},
+        {"<int val=\"1\"/>", 1},
+        {"<string>#true#</string>", 1},
+        {"<boolean val=\"false\"/>", 1},
+        {"<boolean val=\"true\"/>", 0},
+    };
+    ScratchDir tmp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inner);
+        const std::string f = tmp.path("r.zef");
+        write_file(f, std::string("<zef:diagram xmlns:zef=\"urn:x\"><zef:diagramdata/>"
+                                  "<zef:layer name=\"L\" visible=\"true\"><object "
+                                  "type=\"FlowInlet\" version=\"1\" id=\"O1\"><attribute "
+                                  "name=\"rate_entered\">") +
+                          c.inner + "</attribute></object></zef:layer></zef:diagram>");
+        diagram_data* d = diagram_data_create();
+        MessageCapture cap;
+        ASSERT_EQ(diagram_file_load(f.c_str(), d, nullptr), 1);
+        const bool readable = c.inner[0] && std::strstr(c.inner, "boolean val=");
+        EXPECT_EQ(cap.texts().size(), readable ? 0u : 1u);
+        EXPECT_EQ(as_point_object(objects_of(d, "FlowInlet").at(0))->rate_pending, c.pending);
         diagram_data_free(d);
     }
 }

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace tessel {
 namespace {
 
@@ -35,14 +37,25 @@ TEST_F(MainWindow, EmptyCommandLineShowsTheUsageAndEnds) {
     }
 }
 
+// A name that is missing, a folder or a named pipe (which no one writes: it
+// is refused without waiting) ends the viewer with one message.
 TEST_F(MainWindow, MissingFileOrFolderEnds) {
-    for (const QString& path : {Path("gone.plt"), dir_.path()}) {
+    const QString pipe = Path("pipe.plt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        QString path;
+        QString says;
+    } cases[] = {
+        {Path("gone.plt"), " does not exist or has been moved!"},
+        {dir_.path(), " is a folder, not a file; it was not read!"},
+        {pipe, " is a named pipe, not a file; it was not read!"},
+    };
+    for (const auto& c : cases) {
         test::MessageRecorder recorder;
         frmMain w;
-        EXPECT_FALSE(w.Start({path, QStringLiteral("/unit=2")}));
+        EXPECT_FALSE(w.Start({c.path, QStringLiteral("/unit=2")}));
         ASSERT_EQ(recorder.messages().size(), 1u);
-        EXPECT_EQ(recorder.messages()[0].text,
-                  path + QStringLiteral(" does not exist or has been moved!"));
+        EXPECT_EQ(recorder.messages()[0].text, c.path + c.says);
         EXPECT_EQ(recorder.messages()[0].flags, MB_ICONEXCLAMATION);
     }
 }

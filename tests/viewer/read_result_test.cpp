@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <sys/stat.h>
+
 namespace tessel {
 namespace {
 
@@ -220,7 +222,7 @@ TEST_F(ReadResult, MissingOrUnnamedFileIsReportedAndNothingRead) {
     } cases[] = {
         {QString(), QStringLiteral("No file has been specified!")},
         {Path("gone.plt"), Path("gone.plt") + QStringLiteral(" has been moved or does not exist!")},
-        {dir_.path(), dir_.path() + QStringLiteral(" has been moved or does not exist!")},
+        {dir_.path(), dir_.path() + QStringLiteral(" is a folder, not a file; it was not read!")},
     };
     for (const auto& c : cases) {
         test::MessageRecorder recorder;
@@ -266,6 +268,26 @@ TEST_F(ReadResult, FileExistsOnlyForRegularFiles) {
     EXPECT_FALSE(FileExists(dir_.path() + "\\"));
     EXPECT_FALSE(FileExists(Path("b.plt")));
     EXPECT_FALSE(FileExists(QString()));
+}
+
+// A named pipe under a result file's name, or under its branch names', is
+// refused without waiting for a writer and said for what it is; the curves
+// of a good file still show, under numbered branches.
+TEST_F(ReadResult, ANamedPipeIsRefusedWithoutWaiting) {
+    const QString pipe = Path("pipe.plt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_FALSE(FileExists(pipe));
+    ResultData refused;
+    EXPECT_FALSE(Read(pipe, refused));
+    ASSERT_EQ(recorder_.messages().size(), 1u);
+    EXPECT_EQ(recorder_.messages()[0].text,
+              pipe + " is a named pipe, not a file; it was not read!");
+
+    const QString plt = Write("net.plt", kHeader + "    0.0000  3.0  300.0\n");
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path("net.brn")).constData(), 0600), 0);
+    ResultData data;
+    EXPECT_TRUE(Read(plt, data)) << recorder_.texts().toStdString();
+    EXPECT_EQ(data.nRow, 1);
 }
 
 TEST(TextHelpers, ValReadsTheLeadingNumber) {

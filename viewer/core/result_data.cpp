@@ -125,16 +125,19 @@ bool ReadResultFile(ResultData& data, const QString& fileName, const QString& pr
         MsgBox(QStringLiteral("No file has been specified!"), MB_ICONEXCLAMATION);
         return false;
     }
-    QFile file(fileName);
-    if (!FileExists(fileName) || !file.open(QIODevice::ReadOnly)) {
-        MsgBox(fileName + QStringLiteral(" has been moved or does not exist!"), MB_ICONEXCLAMATION);
+    const QString before = Identity(fileName);
+    QByteArray bytes;
+    QString kind;
+    if (!ReadRegularFile(fileName, bytes, &kind)) {
+        MsgBox(fileName + (kind.isEmpty() ? QStringLiteral(" has been moved or does not exist!")
+                                          : QStringLiteral(" is ") + kind +
+                                                QStringLiteral(", not a file; it was not read!")),
+               MB_ICONEXCLAMATION);
         return false;
     }
     if (const QString mixed = InterruptedCommit(fileName); !mixed.isEmpty())
         return Refuse(data, mixed);
-    const QString before = Identity(fileName);
-    const QString content = QString::fromUtf8(file.readAll());
-    file.close();
+    const QString content = QString::fromUtf8(bytes);
     QStringList lines = content.split(QLatin1Char('\n'));
     if (!content.isEmpty() && content.endsWith(QLatin1Char('\n'))) lines.removeLast();
     for (QString& line : lines) line = WithoutCarriageReturn(line);

@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tessel {
 
 QStringList SplitWords(const QString& line, const QString& delimiter) {
@@ -26,16 +30,59 @@ QString Phrase(QString& Inp, int nr) {
     return index < words.size() ? words.at(index) : QString();
 }
 
-bool FileExists(const QString& strPathName) {
+namespace {
+
+// The name opened for reading without waiting, and what it is; -1 when it
+// cannot be opened.
+int OpenWithoutWaiting(const QString& path, struct stat* st) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, st) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QString KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    if (S_ISREG(mode)) return QString();
+    return QStringLiteral("a device");
+}
+
+}  // namespace
+
+bool FileExists(const QString& strPathName, QString* kind) {
+    if (kind) kind->clear();
     QString path = strPathName;
     if (path.endsWith(QLatin1Char('\\'))) path.chop(1);
     if (path.isEmpty()) return false;
-    const QFileInfo info(path);
-    if (!info.isFile()) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    file.close();
-    return true;
+    struct stat st {};
+    const int fd = OpenWithoutWaiting(path, &st);
+    if (fd < 0) return false;
+    ::close(fd);
+    if (kind) *kind = KindOf(st.st_mode);
+    return S_ISREG(st.st_mode);
+}
+
+bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* kind) {
+    bytes.clear();
+    if (kind) kind->clear();
+    struct stat st {};
+    const int fd = OpenWithoutWaiting(path, &st);
+    if (fd < 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        if (kind) *kind = KindOf(st.st_mode);
+        ::close(fd);
+        return false;
+    }
+    QFile file;
+    const bool read = file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (read) bytes = file.readAll();
+    if (!read) ::close(fd);
+    return read && file.error() == QFileDevice::NoError;
 }
 
 namespace {

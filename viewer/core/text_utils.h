@@ -16,8 +16,19 @@ QStringList SplitWords(const QString& line, const QString& delimiter);
 QString Phrase(QString& Inp, int nr);
 
 // True only for an existing regular file that can be opened for reading
-// (a directory is not a file). A trailing "\" is removed first.
-bool FileExists(const QString& strPathName);
+// (a directory is not a file). A trailing "\" is removed first. Never
+// waits: a named pipe is opened without waiting for a writer. *kind, when
+// given, says what a name that is there is when it is not a regular file
+// (as ReadRegularFile does).
+bool FileExists(const QString& strPathName, QString* kind = nullptr);
+
+// The whole of a regular file. Anything else is refused before a byte is
+// read (a named pipe would wait for a writer for ever): the name is opened
+// without waiting and looked at through the descriptor that is then read.
+// False when refused or unreadable; *kind then says what the name is when
+// it is there but not a regular file ("a named pipe", "a device", "a
+// socket", "a folder"), and is empty otherwise.
+bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* kind = nullptr);
 
 // Lenient number reading for typed-in boxes: the leading decimal number of the
 // text with "." as decimal point, blanks ignored; reading stops at the first

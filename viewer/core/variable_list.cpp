@@ -12,9 +12,9 @@ namespace {
 
 // The lines of a text file after its header line, without CR of CR LF ends.
 QStringList LinesAfterHeader(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QByteArray bytes;
+    if (!ReadRegularFile(path, bytes)) return {};
+    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     if (!lines.isEmpty()) lines.removeFirst();
     for (QString& line : lines) line = WithoutCarriageReturn(line);
     return lines;

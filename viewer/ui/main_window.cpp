@@ -140,8 +140,12 @@ bool frmMain::Start(const QStringList& arguments) {
     }
     data_.UnitSys = command.UnitSys;
     data_.IsPlt = IsResultTimeSeries(command.fileName);
-    if (!FileExists(command.fileName)) {
-        MsgBox(command.fileName + QStringLiteral(" does not exist or has been moved!"),
+    QString kind;
+    if (!FileExists(command.fileName, &kind)) {
+        MsgBox(command.fileName + (kind.isEmpty()
+                                       ? QStringLiteral(" does not exist or has been moved!")
+                                       : QStringLiteral(" is ") + kind +
+                                             QStringLiteral(", not a file; it was not read!")),
                MB_ICONEXCLAMATION);
         return false;
     }

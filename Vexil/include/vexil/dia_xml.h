@@ -92,9 +92,39 @@ bool xml_damage_mismatch(DataNode data, const char* put);
 // count): a reader compares it before and after to learn that the value it
 // got is not the stored one.
 unsigned xml_damage_serial();
-// Reports a damaged value of `owner` as the readers do (one line in the load's
-// warning, or a warning of its own outside a load).
-void xml_damage_report(xmlNodePtr owner, const char* name, const char* found, const char* put);
+// Reports a value of `owner` that a file lists as repaired when it was opened
+// before and not yet confirmed, kept as the file holds it (one line in the
+// load's warning, or a warning of its own outside a load).
+void xml_damage_report_unconfirmed(xmlNodePtr owner, const char* name);
+
+// A damaged value as a reader met it, for a program that names it in its own
+// words (the line above is the library's own).
+enum xml_damage_found {
+    XML_DAMAGE_EMPTY,         // no data, or a data element without its value
+    XML_DAMAGE_UNREADABLE,    // text that is no value of the kind wanted
+    XML_DAMAGE_OTHER_KIND,    // a value of another kind
+    XML_DAMAGE_OTHER_NUMBER,  // a number stored as another kind of number
+    XML_DAMAGE_UNCONFIRMED,   // repaired when the file was opened before
+};
+struct xml_damage {
+    xmlNodePtr owner;        // the element holding the attribute, or null
+    const char* name;        // the attribute's name ("" when unknown)
+    xml_damage_found found;  // what was found
+    const char* found_kind;  // the element name of the value found, or null
+    const char* found_text;  // its text, or null
+    const char* put;         // what was put in its place, as the library's line says it
+    int has_number;          // what was put in is the number below
+    double number;
+    int kept;  // the stored value was kept: nothing was replaced
+};
+// Returns the line for a damaged value (g_malloc'd), or null for the
+// library's own line.
+typedef char* (*xml_damage_describe_fn)(const xml_damage* damage);
+// Every damaged value of this process is described by `describe` (null:
+// the library's own lines); returns the previous describer.
+xml_damage_describe_fn xml_set_damage_describer(xml_damage_describe_fn describe);
+// The label of an object element as stored (g_free; "" for none).
+char* xml_object_label(xmlNodePtr obj_node);
 // "Type \"label\" (id)" of an object element, as stored (g_free).
 char* xml_object_description(xmlNodePtr obj_node);
 // The same with the object's number when it has one: "Type \"label\" (id) object N".

@@ -51,7 +51,7 @@ struct point_object {
     double pressure;
     int closingtime;    // seconds; -1: never closes
     unsigned repaired;  // values repaired on open, not yet confirmed (object_value_names order)
-    int rate_pending;   // an inlet's rate was entered for the other fluid
+    int rate_pending;  // an inlet's rate waits to be confirmed (entered for the other fluid, or its mark unreadable)
 };
 
 struct pipeline {

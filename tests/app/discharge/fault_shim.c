@@ -12,6 +12,8 @@
      FAULT_TRACE=file      each fsync, fdatasync, rename, link and unlink
                            is appended to the file as a line "call path"
                            ("rename from to", "link from to")
+     FAULT_KILL_AT=k       the process kills itself (SIGKILL) before the
+                           k-th of those calls, whatever its path
 
    Only renames whose source lies in a run folder (".run/") count: the
    journal's, the moves of the commit and the put-back. */
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 static int counted = 0;
+static int calls = 0;
 
 /* Whether the k-th counted rename is one of the listed ones. */
 static int listed(const char* name, int k) {
@@ -39,6 +42,8 @@ static int listed(const char* name, int k) {
 }
 
 static void trace(const char* call, const char* a, const char* b) {
+    ++calls;
+    if (listed("FAULT_KILL_AT", calls)) raise(SIGKILL);
     const char* file = getenv("FAULT_TRACE");
     if (!file) return;
     char line[8192];

@@ -201,9 +201,8 @@ TEST(ReleaseSection, repaired_run_settings_are_refused_until_confirmed) {
         EXPECT_EQ(model.RepairedSetup(), c.repaired);
         EXPECT_FALSE(model.ValidateNetwork(nullptr, 1, 800, 100, 0, {}, "x.$$$"));
         ASSERT_EQ(model.Errors().size(), 1u);
-        EXPECT_EQ(model.Errors().front().id, c.repaired.isEmpty()
-                                                 ? unsigned(IDS_FILE_STRUCTURE)
-                                                 : unsigned(IDS_SETUP_VALUE_REPAIRED));
+        EXPECT_EQ(model.Errors().front().id, c.repaired.isEmpty() ? unsigned(IDS_FILE_STRUCTURE)
+                                                                  : unsigned(IDS_VALUE_REPAIRED));
 
         // Kept through a save and a load; confirmed, the next save is clean.
         XmlDoc saved;

@@ -60,26 +60,26 @@ const Refusal REFUSALS[] = {
      "The pipeline's roughness of 7.87402 in is more than half its diameter, 5 in."},
     {"a negative roughness", [](Network& n) { drawLine(n).pipe->roughness = -0.001; }, 600,
      "Pipeline \"Export\"", "The pipeline's roughness is -0.0393701 in; it must not be negative."},
-    {"a leak diameter of 0", [](Network& n) { drawLine(n).leak->diameter = 0; }, 600, "SpillPoint",
-     "The leak's diameter is 0 in; it must be greater than 0 in."},
+    {"a leak diameter of 0", [](Network& n) { drawLine(n).leak->diameter = 0; }, 600,
+     "Leakage point", "The leak's diameter is 0 in; it must be greater than 0 in."},
     // The leak model opens no hole below 1.0E-6 m2: 1.12838 mm, 0.0444243 in as
     // single precision shows it.
     {"a hole below the smallest opening", [](Network& n) { drawLine(n).leak->diameter = 0.001; },
-     600, "SpillPoint",
+     600, "Leakage point",
      "The leak's diameter of 0.0393701 in is smaller than 0.0444243 in, the smallest hole the "
      "discharge model opens."},
     // A 600 mm hole (23.622 in) in the 10 in pipe.
     {"a hole larger than the bore", [](Network& n) { drawLine(n).leak->diameter = 0.6; }, 600,
-     "SpillPoint",
+     "Leakage point",
      "The leak's diameter of 23.622 in is larger than the inner diameter of its pipeline, 10 in."},
     // 1200 m = 3937.01 ft on a pipeline of 1000 m = 3280.84 ft.
     {"a leak beyond its pipeline", [](Network& n) { drawLine(n).leak->distance = 1200; }, 600,
-     "SpillPoint",
+     "Leakage point",
      "The leak lies 3937.01 ft from the upstream end of its pipeline; it must lie between 0 ft and "
      "3280.84 ft on "
      "this pipeline."},
     {"a leak before its pipeline", [](Network& n) { drawLine(n).leak->distance = -5; }, 600,
-     "SpillPoint", "The leak lies -16.4042 ft from the upstream end"},
+     "Leakage point", "The leak lies -16.4042 ft from the upstream end"},
     // The 800 m branch from the junction is cut into 20 sections of 40 m and
     // an end section; the library finds the leak in all but the last real
     // one, so 760 m (2493.44 ft) is as far as it may lie.
@@ -90,10 +90,10 @@ const Refusal REFUSALS[] = {
              if (spill_point* s = as_spill_point(static_cast<diagram_object*>(l->data)))
                  s->distance = 780;
      },
-     600, "SpillPoint", "it must lie between 0 ft and 2493.44 ft on this pipeline."},
+     600, "Leakage point", "it must lie between 0 ft and 2493.44 ft on this pipeline."},
     // 100000 Pa = 14.5038 psi.
     {"a back pressure below 1 bar", [](Network& n) { drawLine(n).leak->backpressure = 0; }, 600,
-     "SpillPoint",
+     "Leakage point",
      "The leak's back pressure of 0 psi is below 14.5038 psi. Open the Leakage Properties and "
      "press OK"},
     {"an end time below 10 minutes", [](Network& n) { drawLine(n); }, 300, "",
@@ -108,12 +108,12 @@ const Refusal REFUSALS[] = {
      "The pipeline's ambient temperature of 1.8e+11 °F lies outside -49 °F to 455 °F, the "
      "temperatures the fluid's property tables serve."},
     {"an inlet at 60,000 C", [](Network& n) { drawLine(n).inlet->temp = 60000; }, 600,
-     "FlowInlet \"Well\"",
+     "Flow inlet \"Well\"",
      "The inlet's temperature of 108032 °F lies outside -49 °F to 455 °F, the temperatures the "
      "fluid's property tables serve."},
     // 3000 bar outside the leak against the 2250 bar the tables serve.
     {"a back pressure beyond the tables", [](Network& n) { drawLine(n).leak->backpressure = 3e8; },
-     600, "SpillPoint",
+     600, "Leakage point",
      "The leak's back pressure of 43511.3 psi is above 32633.5 psi, the highest pressure the "
      "fluid's property tables serve."},
     // What no subsea line can be: 711,200 m (28 million in) against 2 m
@@ -131,10 +131,10 @@ const Refusal REFUSALS[] = {
     // psi, whose six digits rounded down, 13185.2 psi, the outlet's dialog
     // takes; 1 bar = 14.5038 psi.
     {"an outlet at 1 bar", [](Network& n) { drawLine(n).outlet->pressure = 1.0e5; }, 600,
-     "FlowOutlet \"Platform\"",
+     "Flow outlet \"Platform\"",
      "The outlet's pressure of 14.5038 psi must be at least 26.3705 psi and at most 13185.2 psi."},
     {"an outlet at 1000 bar", [](Network& n) { drawLine(n).outlet->pressure = 1.0e8; }, 600,
-     "FlowOutlet \"Platform\"",
+     "Flow outlet \"Platform\"",
      "The outlet's pressure of 14503.8 psi must be at least 26.3705 psi and at most 13185.2 psi."},
     // Each pipeline from 475 m (1558.4 ft) on takes 20 sections; the first
     // and the last one more each: 202. The tenth pipeline passes 199.

@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -98,6 +101,8 @@ TEST(WorkerTask, failures_become_ids_or_texts) {
         {"char pointer", [] { throw "not shown"; }, 16110, {}},
         {"other exception", [] { throw std::runtime_error("not shown"); }, 16110, {}},
         {"double", [] { throw 3.5; }, 16110, {}},
+        {"out of memory", [] { throw std::bad_alloc(); }, 0,
+         QString::fromLocal8Bit(std::strerror(ENOMEM))},
     };
     for (const Case& c : cases) {
         ScriptTask task;

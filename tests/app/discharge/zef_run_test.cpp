@@ -373,20 +373,27 @@ TEST(ZefRunDamaged, files_load_with_a_warning_and_report_clean_numbers) {
          "oil_line.zef",
          false,
          {"Values that could not be read were replaced:",
-          "FlowInlet \"Wellhead\" (O0): closingtime \"soon\" -> ",
-          "SpillPoint (O3): distance \"four thousand\""},
+          "Flow inlet \"Wellhead\", Closing time: found the text \"soon\"; 300 s was put in its "
+          "place. Confirm it with OK in its Flow Inlet Properties, or enter another there.",
+          // 1.524 m = 5 ft
+          "Leakage point, Distance: found the text \"four thousand\"; 5 ft was put in its place."},
          false,
-         {"FlowInlet \"Wellhead\": the inlet's closing time (closingtime) could not be read",
-          "object: FlowInlet \"Wellhead\""}},
-        // Every real of the example written as an int: 57 values, one warning.
+         {"Flow inlet \"Wellhead\", Closing time: could not be read when the scenario was "
+          "opened; 300 s was put in its place.",
+          "object: Flow inlet \"Wellhead\""}},
+        // Every real of the example written as an int: 57 values, one warning,
+        // in display units (8000 m = 26246.7 ft; 500,000 Sm3/d = 1.76573e7 scf/d
+        // at 35.3147 scf per Sm3; 15 C = 59 F).
         {"reals_as_ints.zef",
          "oil_line.zef",
          false,
          {"Values that could not be read were replaced:",
-          "Pipeline \"Oil line\" (O2): length int \"8000\" -> 8000",
-          "FlowInlet \"Wellhead\" (O0): flowrate int \"500000\" -> 500000",
+          "Pipeline \"Oil line\", Length: stored as a number of another kind; it reads 26246.7 ft.",
+          "Flow inlet \"Wellhead\", Total gas flow rate: stored as a number of another kind; it "
+          "reads 1.76573e+07 scf/d.",
           // every repair is listed, the last of the 57 too
-          "nearfield/setup: water_temperature int \"15\" -> 15"},
+          "Nearfield Setup, Water temperature: stored as a number of another kind; it reads "
+          "59 °F."},
          true},
         {"nonfinite_summary.zef",
          "oil_line.zef",
@@ -406,10 +413,13 @@ TEST(ZefRunDamaged, files_load_with_a_warning_and_report_clean_numbers) {
         {"nonfinite_unread.zef",
          "oil_line.zef",
          false,
-         {"Values that could not be read were replaced:", "SpillPoint (O3): depth \"-inf\" -> ",
-          "fluid/fluid_component 1: mole_weight \"inf\" -> "},
+         {"Values that could not be read were replaced:",
+          "Leakage point, Water depth: found the text \"-inf\"; 0 ft was put in its place.",
+          "Gas Composition, N2, Mol wt: found the text \"inf\"; 0 g/mol was put in its place."},
          false,
-         {"The fluid's N2 mole_weight could not be read", "Gas Properties dialog"}},
+         {"Gas Composition, N2, Mol wt: could not be read when the scenario was opened; 0 g/mol "
+          "was put in its place. Confirm it with OK in Gas Composition, or enter another "
+          "there."}},
     };
     const QRegularExpression nonFinite(QStringLiteral("\\b[-+]?(nan|inf|infinity)\\b"),
                                        QRegularExpression::CaseInsensitiveOption);
@@ -476,13 +486,17 @@ TEST(ZefRunDamaged, an_emptied_diameter_is_named_and_never_run_on) {
         corpus::WriteScenario(ORVANE_SOURCE_DIR, "oil_line_diameter_empty.zef", zef.toStdString()));
     const QString saved = dir.filePath("saved.zef");
     ASSERT_EQ(zefRun({"--save", saved, zef}).status, 0);
-    const QString repair = "Pipeline \"Oil line\" (O2): diameter (empty) -> 0.508 (default)";
+    // 0.508 m = 20 in
+    const QString repair =
+        "Pipeline \"Oil line\", Diameter: found empty; 20 in was put in its place. Confirm it "
+        "with OK in its Pipeline Properties, or enter another there.";
     const QString again =
-        "Pipeline \"Oil line\" (O2): diameter repaired when opened before -> kept, not "
-        "yet confirmed";
+        "Pipeline \"Oil line\", Diameter: replaced when the scenario was opened before and not "
+        "yet confirmed; it holds 20 in. Confirm it with OK in its Pipeline Properties, or enter "
+        "another there.";
     const QString refusal =
-        "Pipeline \"Oil line\": the pipeline's diameter (diameter) could not be read when the "
-        "scenario was opened; it holds 20 in, which was put in its place.";  // 0.508 m
+        "Pipeline \"Oil line\", Diameter: could not be read when the scenario was opened; 20 in "
+        "was put in its place.";
     for (const QString& file : {zef, saved})
         for (const QStringList& args :
              {QStringList{"--verify", file}, QStringList{file}, QStringList{"--record", file}}) {

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -42,6 +43,7 @@
 #include <cstring>
 #include <tuple>
 #include <map>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -52,6 +54,7 @@
 #include "fluid_tables.h"
 #include "options_dlg.h"
 #include "model_errors.h"
+#include "object_dlgs.h"
 #include "plot_launch.h"
 #include "release_dlgs.h"
 #include "release_section.h"
@@ -228,7 +231,9 @@ TEST(ProgressDialog, failures_are_shown_once_and_end_with_cancel) {
          "Unspecified error from RELEASE module"},
         {"text", [] { throw TextError(QStringLiteral("PRESSURE TOO HIGH.")); },
          "PRESSURE TOO HIGH."},
-        {"other exception", [] { throw std::bad_alloc(); }, "Unknown error"},
+        {"other exception", [] { throw std::runtime_error("not shown"); }, "Unknown error"},
+        {"out of memory", [] { throw std::bad_alloc(); },
+         QString::fromLocal8Bit(std::strerror(ENOMEM))},
     };
     for (const Case& c : cases) {
         ScriptTask task;
@@ -995,6 +1000,62 @@ TEST_F(DischargeProgram, finished_runs_are_saved_with_the_scenario_and_reopen_wi
     doc->SetModifiedFlag(false);
 }
 
+// A value typed with more than six digits (300 psi at the outlet is
+// 2,068,427.188 Pa; 628,981 bbl/d at the inlet) is saved with the digits that
+// read back to it: the run in the program, Calculate again after the saved
+// file is reopened, and zef_run on that file give the same summary, word for
+// word.
+TEST_F(DischargeProgram, a_typed_value_runs_the_same_in_the_program_after_reopening_and_in_batch) {
+    const struct {
+        const char* scenario;
+        const char* type;
+        int control;
+        const char* typed;
+    } cases[] = {
+        {"oil_line.zef", "FlowOutlet", IDC_PRESSURE, "300"},
+        {"black_oil_line.zef", "FlowInlet", IDC_FLOWRATE, "628981"},
+    };
+    s.app->GetSettings().SetDisplayUnits(1);  // English: psi, bbl/d
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        QString path;
+        CScenarioDoc* doc = Open(c.scenario, &path);
+        ASSERT_NE(doc, nullptr);
+        diagram_object* obj = firstOfType(doc->GetDiagram(), c.type);
+        ASSERT_NE(obj, nullptr);
+        s.Properties(obj, [&](CDialog* d) { ScenarioScript::SetText(d, c.control, c.typed); });
+        ScriptedMessageBoxes boxes;
+        boxes.Answer(IDYES);  // save before the run
+        ASSERT_TRUE(doc->RunDischarge()) << boxes.Texts().join("|").toStdString();
+        const std::vector<float> run = summaryWords(doc);
+        ASSERT_EQ(run.size(), 11u);
+        doc->SetModifiedFlag(false);
+        doc->OnCloseDocument();
+
+        ASSERT_NE(s.app->OpenDocumentFile(path), nullptr);
+        doc = s.Doc();
+        ASSERT_TRUE(doc->RunDischarge()) << boxes.Texts().join("|").toStdString();
+        const std::vector<float> reopened = summaryWords(doc);
+        doc->SetModifiedFlag(false);
+        doc->OnCloseDocument();
+
+        const auto batch = zefRunWords(path);
+        std::printf(
+            "%s: %.9g s, %.9g kg in the program; %.9g s, %.9g kg reopened; %.9g s, "
+            "%.9g kg from zef_run\n",
+            c.scenario, run[0], run[6], reopened[0], reopened[6],
+            batch.count("time") ? batch.at("time") : -1.0,
+            batch.count(DISCHARGE_SUMMARY_KEYS[6]) ? batch.at(DISCHARGE_SUMMARY_KEYS[6]) : -1.0);
+        EXPECT_EQ(reopened, run);
+        for (int k = 0; k < 11; ++k) {
+            ASSERT_EQ(batch.count(DISCHARGE_SUMMARY_KEYS[k]), 1u) << DISCHARGE_SUMMARY_KEYS[k];
+            EXPECT_EQ(float(batch.at(DISCHARGE_SUMMARY_KEYS[k])), run[k])
+                << DISCHARGE_SUMMARY_KEYS[k];
+        }
+    }
+    s.app->GetSettings().SetDisplayUnits(0);
+}
+
 // zef_run killed in the middle of its commit (before the rename of the
 // log, with the result file already moved): opening the scenario in the
 // program completes the commit, so the files beside it are those of one run,
@@ -1741,16 +1802,18 @@ TEST_F(DischargeProgram, opening_a_damaged_scenario_warns_once) {
          "Warning:\nThe stored discharge result holds a value that is not a finite number (time)"},
         {"text_number.zef",
          "Warning:\nValues that could not be read were replaced:\n"
-         "FlowInlet \"Wellhead\" (O0): closingtime \"soon\" -> "},
+         "Flow inlet \"Wellhead\", Closing time: found the text \"soon\"; 300 s was put in its "
+         "place."},
         // 57 reals written as ints: one box (it was 57), which keeps the values.
         {"reals_as_ints.zef",
          "Warning:\nValues that could not be read were replaced:\n"
-         "diagramdata: scaling int \"1\" -> 1\n"
-         "FlowInlet \"Wellhead\" (O0): elem_width int \"1.42544\" -> 1.42544\n"},
+         "Diagram, zoom: stored as a number of another kind; it reads 1.\n"
+         "Flow inlet \"Wellhead\", width: stored as a number of another kind; it reads "
+         "1.42544.\n"},
         // Unknown value types (114 boxes before): one box, defaults in their place.
         {"unknown_value_types.zef",
          "Warning:\nValues that could not be read were replaced:\n"
-         "diagramdata: scaling float \"1\" -> 1 (default)\n"},
+         "Diagram, zoom: found the text \"1\"; 1 was put in its place.\n"},
         {"duplicate_numbers.zef",
          "Warning:\nObject numbers that repeat or are out of range were renumbered:\n"
          "FlowInlet \"South\" (O1): 3 -> 4"},

@@ -213,9 +213,7 @@ TEST_F(ProgramMessages, calculate_refuses_a_pending_rate_before_it_asks_to_save)
     PicturedMessageBoxes boxes(Picture("pending_rate"));
     s.Main()->ExecuteCommand(ID_SCENARIO_CALC_DISCHARGE);
     ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.Texts().join('|').toStdString();
-    EXPECT_TRUE(
-        boxes.Texts().front().contains("the inlet's flow rate was entered for the other "
-                                       "fluid"))
+    EXPECT_TRUE(boxes.Texts().front().contains(": not yet entered for the black oil"))
         << boxes.Texts().front().toStdString();
     EXPECT_EQ(boxes.Boxes().front().icon, unsigned(MB_ICONERROR));
     EXPECT_FALSE(boxes.Texts().contains(AfxLoadString(IDS_SAVE_BEFORE_DISCHARGE)));

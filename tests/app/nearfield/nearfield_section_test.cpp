@@ -1,12 +1,15 @@
 // The "nearfield" section of the scenario file: which keys are written, the
 // round trip, and the rules applied when loading.
 #include "nearfield_fixture.h"
+#include "string_table.h"
 
 #include <vexil/dia_xml.h>
 
 #include <libxml/tree.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -180,6 +183,102 @@ TEST(NearFieldSection, an_invalid_ulv5_start_date_clears_the_confirmation) {
     CBubblePlume plume;
     LoadTaskSection(&plume, b.xml.section);
     EXPECT_FALSE(plume.IsConfirmed());
+}
+
+// A setting the file holds empty or unreadable is one the user never entered:
+// it takes a value Nearfield Setup accepts (the time step its default's
+// magnitude, a date field the first the dialog takes), is listed as repaired,
+// and is refused by name until confirmed, through a save and a load. A stored
+// result with an unreadable number is no result; an unreadable confirmation
+// confirms nothing.
+TEST(NearFieldSection, a_damaged_setting_is_repaired_in_range_and_listed_until_confirmed) {
+    const struct {
+        const char* key;
+        const char* inner;  // the damaged attribute's content
+        double (*value)(const CBubblePlume&);
+        double expected;
+        bool listed;
+    } cases[] = {
+        {"water_temperature", "",
+         [](const CBubblePlume& p) { return double(p.Setup().water_temperature); }, 15.0, true},
+        {"plume_step", "", [](const CBubblePlume& p) { return p.Setup().plume_step; }, 0.5, true},
+        {"plume_step", "<string>#short#</string>",
+         [](const CBubblePlume& p) { return p.Setup().plume_step; }, 0.5, true},
+        {"smooth_massrate", "<int val=\"40.0\"/>",
+         [](const CBubblePlume& p) { return double(p.smooth_massrate()); }, 4.0, true},
+        {"start_year", "", [](const CBubblePlume& p) { return double(p.Setup().start_year); },
+         1970.0, true},
+        {"start_month", "<int val=\"May\"/>",
+         [](const CBubblePlume& p) { return double(p.Setup().start_month); }, 1.0, true},
+        {"option_hydrate", "<boolean/>",
+         [](const CBubblePlume& p) { return double(p.Setup().option_hydrate); }, 0.0, true},
+        {"avg_boilzone_radius", "", [](const CBubblePlume& p) { return double(p.HasResult()); },
+         0.0, false},
+        {"gas_confirmed", "", [](const CBubblePlume& p) { return double(p.IsConfirmed()); }, 0.0,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.inner);
+        SectionBuilder b;
+        b.Bool("option_Ulv5", true).Int("start_year", 2024).Int("start_month", 6);
+        b.Int("start_day", 1).Int("start_hour", 0).Int("start_minute", 0);
+        if (std::strcmp(c.key, "gas_confirmed") != 0) b.Text("gas_confirmed", "true");
+        if (std::strcmp(c.key, "avg_boilzone_radius") != 0)
+            xml_add_real(xml_new_attribute(b.setup, "avg_boilzone_radius"), 12.5);
+        // The damaged attribute replaces a written one of the same name.
+        if (AttributeNode old = xml_find_attribute(b.setup, c.key)) {
+            xmlUnlinkNode(old);
+            xmlFreeNode(old);
+        }
+        const std::string inner =
+            std::string("<attribute name=\"") + c.key + "\">" + c.inner + "</attribute>";
+        xmlNodePtr parsed = nullptr;
+        xmlDocPtr part = xmlReadMemory(inner.c_str(), int(inner.size()), nullptr, nullptr, 0);
+        ASSERT_NE(part, nullptr);
+        parsed = xmlDocCopyNode(xmlDocGetRootElement(part), b.xml.doc, 1);
+        xmlFreeDoc(part);
+        xmlAddChild(b.setup, parsed);
+
+        CBubblePlume plume;
+        xml_damage_begin();
+        LoadTaskSection(&plume, b.xml.section);
+        xml_damage_end();
+        plume.KeepStoredResult();
+        EXPECT_EQ(c.value(plume), c.expected);
+        const QStringList listed = c.listed ? QStringList{c.key} : QStringList{};
+        EXPECT_EQ(plume.RepairedSetup(), listed);
+        const ValidationError refusal = CheckNearFieldRepairs(plume);
+        EXPECT_EQ(refusal.id, c.listed ? unsigned(IDS_VALUE_REPAIRED) : 0u);
+        // Every value put in is one the dialog takes.
+        EXPECT_EQ(CheckNearFieldSetup(plume.Setup()).id, 0u);
+        EXPECT_TRUE(plume.IsStartDateValid());
+
+        // Kept through a save and a load; confirmed, the next save is clean.
+        XmlDoc saved;
+        SaveTaskSection(&plume, saved.section);
+        CBubblePlume again;
+        xml_damage_begin();
+        LoadTaskSection(&again, saved.section);
+        xml_damage_end();
+        EXPECT_EQ(again.RepairedSetup(), listed);
+        again.RepairedSetup().clear();
+        XmlDoc clean;
+        SaveTaskSection(&again, clean.section);
+        EXPECT_FALSE(clean.Has("repaired"));
+    }
+}
+
+// The refusal names the setting as Nearfield Setup shows it and the value
+// put in its place, with its unit.
+TEST(NearFieldSection, a_repaired_setting_is_refused_by_its_label_and_value) {
+    CBubblePlume plume;
+    plume.Setup().plume_step = 0.5;
+    plume.RepairedSetup() = {QStringLiteral("plume_step")};
+    EXPECT_EQ(ValidationMessage(CheckNearFieldRepairs(plume),
+                                [](unsigned id) { return AfxLoadString(int(id)); }),
+              "Nearfield Setup, Plume time step: could not be read when the scenario was opened; "
+              "0.5 s was put in its place. Confirm it with OK in Nearfield Setup, or enter "
+              "another there.");
 }
 
 TEST(NearFieldSection, loading_drops_the_preparation_and_resets_absent_keys) {

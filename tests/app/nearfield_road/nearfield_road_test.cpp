@@ -18,6 +18,8 @@
 #include <map>
 #include <vector>
 
+#include "../../vexil/corpus_scenarios.h"
+#include "../ui/box_picture.h"
 #include "../ui/scenario_script.h"
 #include "message_box.h"
 #include "nearfield_dlg.h"
@@ -51,6 +53,11 @@ QString copyExample(const QTemporaryDir& dir, const char* name, const QByteArray
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) return QString();
     return path;
+}
+
+// The names in a folder, hidden ones included.
+QStringList FolderEntries(const QString& path) {
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 TEST(ZefRunNearfield, each_example_writes_its_plume_file_and_reports_the_radius) {
@@ -735,6 +742,113 @@ TEST_F(NearfieldProgram, a_stored_setting_out_of_range_is_refused_by_verify_run_
     EXPECT_EQ(boxes.Texts(), QStringList{message});
     EXPECT_FALSE(QFileInfo::exists(ResultFilePath(copy, ".dbs")));
     doc->SetModifiedFlag(false);
+}
+
+// The black oil line with one near-field setting held empty or unreadable:
+// the open names it; Verify Layout, Calculate Nearfield and Calculate All
+// (F5) refuse it by name before anything runs or is saved; a save keeps it
+// marked and the next open names it again; OK in Nearfield Setup, on the
+// value shown (a time step the dialog takes, 0.5 s), confirms it, and the
+// runs go on from there.
+TEST_F(NearfieldProgram, a_repaired_setting_is_refused_until_confirmed_in_nearfield_setup) {
+    const struct {
+        const char* attribute;
+        const char* inner;
+        const char* label;
+        const char* put;  // metric display
+        int field;        // the dialog's field, which shows the value put in
+        const char* shown;
+        bool run;  // confirmed, Calculate All runs both stages
+    } cases[] = {
+        {"smooth_massrate", "<int val=\"40.0\"/>", "Smoothing (rows)", "4",
+         CNearFieldModelDlg::IDC_SMOOTHING, "4", true},
+        {"plume_step", "", "Plume time step", "0.5 s", CNearFieldModelDlg::IDC_PLUME_STEP, "0.5",
+         false},
+        {"water_temperature", "", "Water temperature", "15 °C", CNearFieldModelDlg::IDC_WATER_TEMP,
+         "15", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("line.zef");
+        const std::string text = corpus::WithAttribute(
+            corpus::Example(ORVANE_SOURCE_DIR, "black_oil_line.zef"), c.attribute, c.inner);
+        corpus::WriteText(path.toStdString(), text);
+        const QString found = QString::fromLatin1(*c.inner ? "the text \"40.0\"" : "empty");
+        const QString opened =
+            QStringLiteral(
+                "Warning:\nValues that could not be read were replaced:\nNearfield "
+                "Setup, %1: found %2; %3 was put in its place. Confirm it with OK in "
+                "Nearfield Setup, or enter another there.")
+                .arg(c.label, found, c.put);
+        const QString refusal =
+            QStringLiteral(
+                "Nearfield Setup, %1: could not be read when the scenario was opened; "
+                "%2 was put in its place. Confirm it with OK in Nearfield Setup, or "
+                "enter another there.")
+                .arg(c.label, c.put);
+        ScriptedMessageBoxes boxes;
+        ASSERT_TRUE(s.app->OpenDocumentFile(path));
+        CScenarioDoc* doc = s.Doc();
+        ASSERT_EQ(boxes.Texts(), QStringList{opened});
+        EXPECT_EQ(boxes.Boxes().front().icon, unsigned(MB_ICONEXCLAMATION));
+        if (c.run) {
+            EXPECT_TRUE(
+                SaveMessageBoxPicture(opened, MB_ICONEXCLAMATION, "nearfield_repair_opened.png"));
+            EXPECT_TRUE(
+                SaveMessageBoxPicture(refusal, MB_ICONEXCLAMATION, "nearfield_repair_refused.png"));
+        }
+        for (int command : {ID_SCENARIO_VERIFY, ID_SCENARIO_CALC_NEARFIELD, ID_SCENARIO_CALC_ALL}) {
+            boxes.Clear();
+            s.Main()->ExecuteCommand(command);
+            EXPECT_EQ(boxes.Texts(), QStringList{refusal}) << command;
+        }
+        // Nothing ran, nothing was saved over the file.
+        EXPECT_EQ(FolderEntries(folder.path()), QStringList{"line.zef"});
+        EXPECT_EQ(readAll(path), QByteArray::fromStdString(text));
+        EXPECT_FALSE(doc->IsModified());
+
+        // Saved unconfirmed: still marked, named again, refused again.
+        ASSERT_TRUE(doc->DoSave(path));
+        s.app->CloseAllDocuments();
+        boxes.Clear();
+        ASSERT_TRUE(s.app->OpenDocumentFile(path));
+        doc = s.Doc();
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Texts().front().contains(
+            QStringLiteral("Nearfield Setup, %1: replaced when the scenario was opened before and "
+                           "not yet confirmed; it holds %2.")
+                .arg(c.label, c.put)))
+            << boxes.Texts().front().toStdString();
+        boxes.Clear();
+        s.Main()->ExecuteCommand(ID_SCENARIO_CALC_ALL);
+        EXPECT_EQ(boxes.Texts(), QStringList{refusal});
+
+        // OK in Nearfield Setup on the value shown confirms it.
+        boxes.Clear();
+        s.WithDialog(ID_SCENARIO_NEARFIELD_SETUP, [&](CDialog* d) {
+            EXPECT_EQ(AfxGetControlText(d->GetDlgItem(c.field)), QString::fromLatin1(c.shown));
+        });
+        EXPECT_EQ(boxes.Texts(), QStringList{});  // taken as shown, no range refused
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_TRUE(doc->Plume().RepairedSetup().isEmpty());
+        boxes.Clear();
+        s.Main()->ExecuteCommand(ID_SCENARIO_VERIFY);
+        EXPECT_EQ(boxes.Texts(), QStringList{AfxLoadString(IDS_NETWORK_VALID)});
+        if (c.run) {
+            boxes.Answer(IDYES);  // save before the run
+            s.Main()->ExecuteCommand(ID_SCENARIO_CALC_ALL);
+            EXPECT_EQ(boxes.Texts().back(), filesWritten(path));
+            EXPECT_GT(QFileInfo(ResultFilePath(path, ".dbs")).size(), 0);
+        }
+        ASSERT_TRUE(doc->DoSave(path));
+        EXPECT_FALSE(readAll(path).contains("<attribute name=\"repaired\">"));
+        s.app->CloseAllDocuments();
+        boxes.Clear();
+        ASSERT_TRUE(s.app->OpenDocumentFile(path));
+        EXPECT_EQ(boxes.Texts(), QStringList{});
+        s.app->CloseAllDocuments();
+    }
 }
 
 }  // namespace

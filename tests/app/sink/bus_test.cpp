@@ -339,6 +339,59 @@ TEST_F(Bus, values_a_dialog_would_refuse_are_refused_and_use_no_id) {
     EXPECT_EQ(mgr.Segments().size(), static_cast<size_t>(nextId));
 }
 
+// The pipelines kept until they are drawn are capped, each limit at its
+// edge: 10,000 of them, and 64 MiB of names (2,048 names of 32,767 bytes
+// leave 2,048 bytes). Beyond, the sink answers LimitsExceeded with the limit
+// and records nothing.
+TEST_F(Bus, pipelines_beyond_what_the_program_keeps_are_refused_with_the_limit) {
+    ASSERT_TRUE(mgr.ExportSink());
+    const auto fill = [&](size_t count, size_t nameBytes) {
+        mgr.ClearSegments();
+        for (size_t i = 0; i < count; ++i) {
+            PipelineSegment seg;
+            seg.name = std::string(nameBytes, 'n');
+            mgr.RecordSegment(std::move(seg));
+        }
+    };
+    struct Case {
+        const char* what;
+        size_t count, nameBytes;  // already waiting
+        QString name;             // of the next one
+        const char* refusal;      // null: accepted
+    };
+    const Case cases[] = {
+        {"one below the count", 9999, 1, "A", nullptr},
+        {"at the count", 10000, 1, "A",
+         "The pipeline database has sent 10000 pipelines that are not yet drawn, the most the "
+         "program keeps; this one was not added."},
+        {"names up to 64 MiB", 2048, 32767, QString(2048, QLatin1Char('x')), nullptr},
+        {"names a byte past 64 MiB", 2048, 32767, QString(2049, QLatin1Char('x')),
+         "The names of the pipelines not yet drawn hold 64 MB, the most the program keeps; this "
+         "one was not added."},
+    };
+    QDBusConnection peer =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("database"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill(c.count, c.nameBytes);
+        const QDBusMessage reply =
+            CallSink(peer, QStringLiteral("AddPipeline"), {c.name, 100.0, 0.3, 5e-05, 20.0, 6.0});
+        if (c.refusal) {
+            ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(reply.errorName(),
+                      QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded"));
+            EXPECT_EQ(reply.errorMessage(), QLatin1String(c.refusal));
+            EXPECT_EQ(mgr.Segments().size(), c.count);
+        } else {
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << reply.errorMessage().toStdString();
+            EXPECT_EQ(mgr.Segments().size(), c.count + 1);
+        }
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("database"));
+    mgr.ClearSegments();
+}
+
 TEST_F(Bus, an_automation_start_lasts_while_a_client_is_connected) {
     int gone = 0;
     mgr.SetLastClientGoneHandler([&] { gone++; });

@@ -22,7 +22,14 @@
 #include <functional>
 #include <glib/gstdio.h>
 #include <memory>
+#include <new>
 #include <vector>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <thread>
+#include <chrono>
+#include <atomic>
 
 #include "fluid_dlgs.h"
 #include "vexil/connpoint_line.h"
@@ -1001,6 +1008,45 @@ TEST_F(Program, SavePromptOfTheLastScenarioWindow) {
     EXPECT_EQ(g_list_length(s.Diagram()->active_layer->objects), 2u);
 }
 
+// A named pipe under a scenario's name, chosen with File > Open and given
+// at the start: refused at once, with one message that says what it is.
+// Were the open to wait for a writer, one would come after 20 s, and the
+// empty read would be said otherwise.
+TEST_F(Program, ANamedPipeUnderAScenarioSNameIsRefusedWithoutWaiting) {
+    const QString fifo = Path("pipe.zef");
+    const QByteArray name = QFile::encodeName(fifo);
+    ASSERT_EQ(mkfifo(name.constData(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    const QStringList refused{"Error loading diagram " + fifo +
+                              ".\nIt is a named pipe, not a file; it was not opened."};
+    AfxSetFileNameHandler([fifo](bool, QString& p, const QString&) {
+        p = fifo;
+        return true;
+    });
+    boxes.Clear();
+    const int windows = s.Children();
+    s.Main()->ExecuteCommand(ID_FILE_OPEN);
+    AfxSetFileNameHandler({});
+    EXPECT_EQ(boxes.Texts(), refused);
+    EXPECT_EQ(s.Children(), windows);
+    s.app->ExitInstance();
+
+    // The start, as from a file manager: the program does not start with a
+    // file it cannot open.
+    boxes.Clear();
+    ScenarioScript again;
+    EXPECT_FALSE(again.Start({fifo}));
+    done = true;
+    writer.join();
+    EXPECT_EQ(boxes.Texts(), refused);
+}
+
 // The final rename of a save (onto the scenario's own name) refused.
 int refusedFinalRename(const char* from, const char* to) {
     if (g_str_has_suffix(to, ".zef")) {
@@ -1026,10 +1072,9 @@ TEST_F(Program, AFailedSaveNamesTheStepAndTheReasonAndKeepsTheScenario) {
     s.Main()->ExecuteCommand(ID_FILE_SAVE);
     diagram_file_set_rename_function(nullptr);
 
-    // The library's box with the step and the reason, then the framework's.
-    ASSERT_EQ(boxes.Boxes().size(), 2u) << boxes.Texts().join(" | ").toStdString();
+    // The library's box with the step and the reason, and no other.
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.Texts().join(" | ").toStdString();
     EXPECT_EQ(boxes.Boxes()[0].icon, unsigned(MB_ICONERROR));
-    EXPECT_EQ(boxes.Texts()[1], AfxLoadString(AFX_IDP_FAILED_TO_SAVE_DOC));
     const QRegularExpression expected(
         "^Couldn't rename: '" + QRegularExpression::escape(dir.path()) + "/__zef\\w{6}' to '" +
         QRegularExpression::escape(path) +
@@ -1038,7 +1083,36 @@ TEST_F(Program, AFailedSaveNamesTheStepAndTheReasonAndKeepsTheScenario) {
         << boxes.Texts().join(" | ").toStdString();
     EXPECT_EQ(contents(), saved);
     EXPECT_TRUE(s.Doc()->IsModified());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"kept.zef"}));
+    // The backup, kept before the rename, is the version still in place.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"kept.zef", "kept.zef~"}));
+}
+
+// The write of a save that ends in a failure of its own (here the memory
+// running out as the new file is put in place) is said in one message with
+// that failure; the scenario and its folder are as they were.
+int renameOutOfMemory(const char*, const char*) { throw std::bad_alloc(); }
+
+TEST_F(Program, ASaveWhoseWriteFailsSaysWhyInOneMessage) {
+    const QString path = Path("kept.zef");
+    s.Add(ID_TOOL_JUNCTION, {1, 1});
+    SaveAs(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    s.Add(ID_TOOL_JUNCTION, {4, 1});
+    boxes.Clear();
+    diagram_file_set_rename_function(renameOutOfMemory);
+    s.Main()->ExecuteCommand(ID_FILE_SAVE);
+    diagram_file_set_rename_function(nullptr);
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.Texts().join(" | ").toStdString();
+    EXPECT_EQ(boxes.Boxes()[0].icon, unsigned(MB_ICONERROR));
+    EXPECT_EQ(boxes.Texts()[0],
+              "Couldn't save: '" + path + "': " + QString::fromLocal8Bit(std::strerror(ENOMEM)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), saved);
+    EXPECT_TRUE(s.Doc()->IsModified());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"kept.zef", "kept.zef~"}));
 }
 
 TEST_F(Program, VerifyLayoutReportsTheFirstProblem) {
