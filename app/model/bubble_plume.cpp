@@ -1,16 +1,16 @@
 #include "bubble_plume.h"
 
+#include "result_files.h"
 #include "string_table.h"
 
 #include <vexil/dia_xml.h>
 
 #include <release/release.h>
 
-#include <QSaveFile>
-
 #include <glib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <iomanip>
@@ -68,12 +68,6 @@ const char kDbsHeader[] =
     "Time     Vgas0    Macc     W        Rtime    Qgas     R\n"
     "s        m3/s     kg       m/s      s        kg/s     m\n"
     "-        -        -        -        -        -        -\n";
-
-bool WriteText(QSaveFile& file, const std::string& text) {
-    return file.write(text.data(), static_cast<qint64>(text.size())) ==
-               static_cast<qint64>(text.size()) &&
-           file.flush();
-}
 
 }  // namespace
 
@@ -312,16 +306,17 @@ int CBubblePlume::Compute() {
 }
 
 // Bins the arrivals by whole seconds and writes the plume result file (and the
-// Ulv/5 file) to temporary files that replace the previous results only when
-// everything was written; a cancel or a failure leaves the previous files.
+// Ulv/5 file) into the run's folder, each written and flushed to the disk on
+// one descriptor; they replace the previous results only when the run's
+// commit moves them, so a cancel or a failure leaves the previous files.
 int CBubblePlume::WriteResults(const std::vector<PlumeSample>& sorted, double& radius) {
-    QSaveFile dbs(OutputBase() + QStringLiteral(".dbs"));
+    StagedFile dbs(RunFiles(), BaseName() + QStringLiteral(".dbs"));
     const auto dbsFailed = [&](int code, const char* step) {
-        SetFileFailure(dbs, ".dbs", step);
+        SetFileFailure(".dbs", step, errno);
         return code;
     };
-    if (!dbs.open(QIODevice::WriteOnly)) return dbsFailed(12, "create");
-    if (!WriteText(dbs, kDbsHeader)) return dbsFailed(13, "write");
+    if (!dbs.IsOpen()) return dbsFailed(12, "create");
+    if (!dbs.Write(kDbsHeader, sizeof kDbsHeader - 1)) return dbsFailed(13, "write");
 
     const int smoothing = smooth_massrate();
     const bool ulv5 = m_setup.option_Ulv5;
@@ -343,7 +338,7 @@ int CBubblePlume::WriteResults(const std::vector<PlumeSample>& sorted, double& r
             return true;
         }
         if (ulv5) arrived.push_back({bin.Time, arrivedMass});
-        return WriteText(dbs, FormatDbsRow(bin));
+        return dbs.Write(FormatDbsRow(bin));
     };
 
     const size_t count = sorted.size();
@@ -383,29 +378,30 @@ int CBubblePlume::WriteResults(const std::vector<PlumeSample>& sorted, double& r
             if (span > 1e-8) kept[k].Qgas = (kept[lead].Macc - kept[trail].Macc) / span;
         }
         for (const PlumeSample& row : kept) {
-            if (!WriteText(dbs, FormatDbsRow(row))) return dbsFailed(13, "write");
+            if (!dbs.Write(FormatDbsRow(row))) return dbsFailed(13, "write");
             if (ulv5) arrived.push_back({row.Time, row.Macc});
         }
     }
 
-    QSaveFile dat(OutputBase() + QStringLiteral(".dat"));
-    const auto datFailed = [&](const char* step) {
-        SetFileFailure(dat, ".dat", step);
-        return ValidationError{NearFieldMsg::Ulv5Write, 0, {}, m_fileFailure};
-    };
+    const char* step = nullptr;
+    if (!dbs.Finish(&step)) return dbsFailed(13, step);
     if (ulv5) {
+        StagedFile dat(RunFiles(), BaseName() + QStringLiteral(".dat"));
+        const auto datFailed = [&](const char* what) {
+            SetFileFailure(".dat", what, errno);
+            return ValidationError{NearFieldMsg::Ulv5Write, 0, {}, m_fileFailure};
+        };
         std::ostringstream text;
         text.imbue(std::locale::classic());
-        if (!dat.open(QIODevice::WriteOnly)) throw datFailed("create");
+        if (!dat.IsOpen()) throw datFailed("create");
         // Only the start date can fail here: the text goes to memory.
         if (!WriteUlv5Rows(text, arrived, m_setup))
             throw ValidationError{
                 NearFieldMsg::Ulv5Write, 0, {}, AfxLoadString(NearFieldMsg::Ulv5StartDate)};
-        if (!WriteText(dat, text.str())) throw datFailed("write");
+        if (!dat.Write(text.str())) throw datFailed("write");
+        if (!dat.Finish(&step)) throw datFailed(step);
     }
     if (ReportProgress(100)) return NearFieldCancelled;
-    if (!dbs.commit()) return dbsFailed(13, "save");
-    if (ulv5 && !dat.commit()) throw datFailed("save");
     radius = radiusSum;
     return NearFieldDone;
 }

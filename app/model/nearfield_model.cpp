@@ -95,14 +95,14 @@ void CNearFieldModel::Run(const NearFieldRunControl& control) {
     m_detail.clear();
     struct ControlScope {
         const NearFieldRunControl*& slot;
-        QString& output;
+        const CResultFiles*& output;
         ~ControlScope() {
             slot = nullptr;
-            output.clear();
+            output = nullptr;
         }
-    } scope{m_control, m_outputBase};
+    } scope{m_control, m_runFiles};
     m_control = &control;
-    m_outputBase = files.StagedBase();
+    m_runFiles = &files;
     m_fileFailure.clear();
 
     ReportProgress(0);
@@ -117,15 +117,10 @@ void CNearFieldModel::Run(const NearFieldRunControl& control) {
     }
 }
 
-void CNearFieldModel::SetFileFailure(const QFileDevice& file, const char* suffix, const char* step,
-                                     int error) {
-    // A write past the file size limit or onto a full disk can leave Qt with
-    // no reason of its own; the system's error of the failed call has it.
-    QString reason = file.errorString();
-    if (error != 0 && (reason.isEmpty() || reason == QLatin1String("Unknown error")))
-        reason = QString::fromLocal8Bit(std::strerror(error));
+void CNearFieldModel::SetFileFailure(const char* suffix, const char* step, int error) {
     m_fileFailure = QStringLiteral("%1%2: %3 failed: %4")
-                        .arg(m_baseName, QLatin1String(suffix), QLatin1String(step), reason);
+                        .arg(m_baseName, QLatin1String(suffix), QLatin1String(step),
+                             QString::fromLocal8Bit(std::strerror(error)));
 }
 
 bool CNearFieldModel::ReportProgress(int percent) {

@@ -9,7 +9,6 @@
 
 #include <release/release.h>
 
-#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
@@ -170,9 +169,10 @@ public:
     // Errors recorded by a failed preparation (the first one stops it).
     const std::vector<ValidationError>& Errors() const { return m_errors; }
     const QString& BaseName() const { return m_baseName; }
-    // Where the computation writes its files: a private folder beside the
-    // scenario during Run (see result_files.h), else the base name.
-    const QString& OutputBase() const { return m_outputBase.isEmpty() ? m_baseName : m_outputBase; }
+    // The holder of the scenario's results while Run computes: the
+    // computation writes its files into its folder (see result_files.h);
+    // null outside Run, when they go to the base name itself.
+    const CResultFiles* RunFiles() const { return m_runFiles; }
     const QString& AmbientDir() const { return m_ambientDir; }
     // The holder of the scenario's results that Run stages into and leaves
     // the commit to, and whose staged result file a preparation reads (a run
@@ -204,11 +204,10 @@ protected:
     // (the computation then returns NearFieldCancelled).
     bool ReportProgress(int percent);
     bool IsCancelled() const;
-    // Records why a result file failed at step ("create", "write", "save");
-    // the file is named by where it goes, base name and suffix. Called right
-    // after the failed call, so that error is still the system's.
-    void SetFileFailure(const QFileDevice& file, const char* suffix, const char* step,
-                        int error = errno);
+    // Records why a result file failed at step ("create", "write",
+    // "flushing to the disk"); the file is named by where it goes, base name
+    // and suffix, with the system's reason for error.
+    void SetFileFailure(const char* suffix, const char* step, int error);
     // Opens the scenario's result file and maps the table's columns; throws
     // the identifier of a missing file, or of a header without every column.
     void OpenResultFile(ResultFileReader& reader, const ResultColumn* table,
@@ -219,7 +218,7 @@ protected:
     float m_diameter = 0.0f;  // m
     DischargeSummary m_summary{};
     QString m_baseName;
-    QString m_outputBase;
+    const CResultFiles* m_runFiles = nullptr;
     QString m_ambientDir = QStringLiteral("./");
     std::vector<ReleaseRecord> m_release;
     QString m_detail;

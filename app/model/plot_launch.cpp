@@ -15,7 +15,6 @@
 #include <QProcess>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 // One rule for every result file of a scenario, the near-field model's.
@@ -64,14 +63,11 @@ bool WriteBranchNameFile(const QString& path, const QByteArray& text, CResultFil
         if (error) *error = files.Error();
         return false;
     }
-    FILE* f = std::fopen(QFile::encodeName(files.StagedPath(path)).constData(), "w");
-    if (!f) return failed("create", errno);
-    const bool ok = std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), f) ==
-                        static_cast<size_t>(text.size()) &&
-                    std::fflush(f) == 0;
-    const int writeError = errno;
-    if (std::fclose(f) != 0 && ok) return failed("write", errno);
-    if (!ok) return failed("write", writeError);
+    StagedFile file(&files, path);
+    if (!file.IsOpen()) return failed("create", errno);
+    const char* step = "write";
+    if (!file.Write(text.constData(), static_cast<size_t>(text.size())) || !file.Finish(&step))
+        return failed(step, errno);
     if (!files.Commit({QStringLiteral(".brn")})) {
         if (error) *error = files.Error();
         return false;

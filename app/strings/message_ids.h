@@ -117,6 +117,8 @@ enum : int {
     IDS_RESULTS_FOLDER_REFUSED = 16288,    // "%2" the folder, "%3" why
     IDS_RESULTS_LEFT_TO_COMPLETE = 16289,  // "%2" the failure, "%3" the record's, "%4" the folder
     IDS_RESULTS_NOT_FLUSHED = 16279,       // "%2" the failure, "%3" the folder
+    IDS_RESULTS_FOLDER_REPLACED = 16276,   // "%2" the folder
+    IDS_RESULTS_NOT_TAKEN_ALONG = 16277,   // "%1" the scenario, "%2" the new one, "%3" why
     IDS_BRANCH_NAMES_NOT_WRITTEN = 16285,  // "%1" the failure
     IDS_RESULT_OUTDATED_DISCHARGE = 16286,
     IDS_RESULT_OUTDATED_NEARFIELD = 16287,

@@ -228,6 +228,13 @@ const StringEntry kStrings[] = {
     {16279,
      "The results of the scenario %1 are in place but not yet safely on the disk: %2. The "
      "next opening or run of the scenario flushes them again from %3."},
+    {16276,
+     "The run folder %2 of the scenario %1 was replaced while the scenario ran (renamed, or "
+     "something else put under its name): the results were not put in place, and nothing "
+     "outside the run's own folder was touched. The previous results are kept whole."},
+    {16277,
+     "%2 is saved without the results of %1: they could not be taken along. %3 Calculate %2 "
+     "again to have its results."},
     {16285, "The branch-name file could not be written: %1."},
     {16286,
      "The discharge result is outdated or missing. Calculate the discharge again to plot it."},

@@ -100,6 +100,13 @@ bool CScenarioDoc::OnOpenDocument(const QString& path) {
 bool CScenarioDoc::OnSaveDocument(const QString& path) {
     if (!m_pDiagram) return false;
     const bool backup = AppSettings() ? AppSettings()->BackupBeforeOverwrite() : true;
+    // Under another name the result goes along with its files, or is saved
+    // as not current (scenario_doc_run.cpp).
+    if (ResultMovesTo(path)) return SaveWithResults(path, backup);
+    return WriteScenario(path, backup);
+}
+
+bool CScenarioDoc::WriteScenario(const QString& path, bool backup) {
     const QByteArray file = QFile::encodeName(path);
     // The document is built from the diagram here; writing and flushing it
     // runs off the window thread, which a busy disk would hold for tenths

@@ -111,6 +111,15 @@ private:
     // A refusal of the check as the user reads it (the error's message, and
     // `more` after an empty line), with the object it is about shown.
     void ShowCheckError(const ValidationError& error, const QString& more = QString());
+    // Writes the scenario file (the temporary file, the backup when asked,
+    // the rename) off the window thread.
+    bool WriteScenario(const QString& path, bool backup);
+    // The scenario goes to a path whose result files are other ones, and
+    // it has a current result to take along.
+    bool ResultMovesTo(const QString& path) const;
+    // Save As with a current result (scenario_doc_run.cpp): the result files
+    // go along to the new name, or the result is saved as not current there.
+    bool SaveWithResults(const QString& path, bool backup);
     void RegisterDischargeCommands();
     void RegisterNearfieldCommands();
     // After a run that succeeded: saves the scenario with its result, unless

@@ -1,8 +1,10 @@
 // The discharge commands of the scenario document: the run with its prompts,
 // its set-up and summary dialogs, and the plot viewer's start.
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <cstring>
+#include <optional>
 
 #include "command_ids.h"
 #include "frames.h"
@@ -244,6 +246,95 @@ void CScenarioDoc::StartPlotViewer(const char* ext) {
     }
     ::StartPlotViewer(GetPathName(), ext, m_release, m_pDiagram,
                       AppSettings() ? AppSettings()->DisplayUnits() : 0);
+}
+
+bool CScenarioDoc::ResultMovesTo(const QString& path) const {
+    if (GetPathName().isEmpty() || !m_release.HasSummary() || !m_release.IsUpToDate()) return false;
+    // The same folder reached another way is the same folder.
+    const auto base = [](const QString& scenario) {
+        const QFileInfo info(ResultBasePath(scenario));
+        const QString folder = QFileInfo(info.path()).canonicalFilePath();
+        return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') +
+               info.fileName();
+    };
+    return base(path) != base(GetPathName());
+}
+
+// The summary saved under the new name must be paired with its own files,
+// never with files another scenario left there: the result files go along
+// through the commit a run makes (which also removes the other scenario's
+// files of the name), and where they cannot, the result is saved as not
+// current. A scenario already under the new name is first saved with its
+// result not current, so that a kill or a power cut between the commit and
+// the save never leaves that scenario's summary beside the new files.
+bool CScenarioDoc::SaveWithResults(const QString& path, bool backup) {
+    const QString from = ResultBasePath(GetPathName());
+    const QString to = ResultBasePath(path);
+    const bool plume = IsResultCurrent(".dbs");
+    // No run of either name moves its files meanwhile.
+    std::optional<CResultFiles> source, target;
+    QString why;
+    bool staged = false;
+    CFunctionTask copy([&] {
+        source.emplace(from);
+        target.emplace(to);
+        for (const CResultFiles* files : {&*source, &*target}) {
+            if (!files->IsLocked()) {
+                why = files->Error();
+                return;
+            }
+        }
+        for (const QString& ext : CResultFiles::DischargeExtensions()) {
+            if (!plume && CResultFiles::NearfieldExtensions().contains(ext)) continue;
+            if (!QFileInfo::exists(from + ext)) continue;  // not written by the run
+            if (!target->StageCopy(from + ext, ext)) {
+                why = target->Error();
+                return;
+            }
+        }
+        staged = true;
+    });
+    const TaskResult copied = RunBusy(copy);
+    if (copied.outcome == TaskOutcome::Failed && why.isEmpty())
+        why = ValidationMessage(copied.Error(), loadString);
+
+    const bool prepared = m_bNearfieldPrepared, saved = m_bNearfieldSaved;
+    const auto notCurrent = [&] {
+        m_release.SetUpToDate(false);
+        ForgetNearfieldResult();
+    };
+    const auto restore = [&] {
+        m_release.SetUpToDate(true);
+        m_bNearfieldPrepared = prepared;
+        m_bNearfieldSaved = saved;
+    };
+    const auto savedWithout = [&] {
+        notCurrent();
+        if (!WriteScenario(path, backup)) {
+            restore();
+            return false;
+        }
+        AfxMessageBox(
+            AfxLoadString(IDS_RESULTS_NOT_TAKEN_ALONG)
+                .arg(QFileInfo(GetPathName()).fileName(), QFileInfo(path).fileName(), why),
+            MB_ICONEXCLAMATION);
+        return true;
+    };
+    if (!staged) return savedWithout();
+    if (QFileInfo::exists(path)) {
+        notCurrent();
+        const bool written = WriteScenario(path, backup);
+        restore();
+        if (!written) return false;
+        backup = false;  // the backup holds the scenario that was there
+    }
+    bool committed = false;
+    CFunctionTask commit([&] { committed = target->Commit(CResultFiles::DischargeExtensions()); });
+    if (RunBusy(commit).outcome != TaskOutcome::Succeeded || !committed) {
+        why = target->Error();
+        return savedWithout();
+    }
+    return WriteScenario(path, backup);
 }
 
 bool CScenarioDoc::HasResultFile(const char* ext) const {

@@ -260,7 +260,7 @@ void ZEROGOR(char* MSG, int32_t LMSG) {
     // pipe's flow area, the orifice rate of the section's mixture, limited by
     // the liquid's critical flux.
     double A = 0.7853981 * dia * dia;
-    const double Apipe = c >= 1 ? double(G.AREA(c)) : 0.0;
+    const double Apipe = c >= 1 ? double(G.SECAREA(c)) : 0.0;
     if (Apipe > 0.0) A = std::min(A, 0.99 * Apipe);
     const double mass = c >= 1 ? double(V.ML(c)) + V.MD(c) + V.MG(c) : 0.0;
     const double x = mass > 0.0 ? V.MG(c) / mass : 0.0;

@@ -349,7 +349,11 @@ void CHOFLO(int32_t& IERR, char* MSG, int32_t LMSG) {
             refuse(IERR, MSG, LMSG, "LEAK NO. " + std::to_string(k) + " HAS NO SECTION");
             return;
         }
-        const double Apipe = PIPGEO.AREA(s);
+        // The flow area of the leak's own section, to which its fluxes are
+        // referred: the mass step takes them out of that section. (The area
+        // of the section's upstream boundary is the smaller of two pipes at
+        // the first section of a wider one.)
+        const double Apipe = PIPGEO.SECAREA(s);
 
         // Opening: the root of the current and the previous output of the
         // leak's controller, so that the area of one step is the mean of its ends.

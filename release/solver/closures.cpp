@@ -35,6 +35,56 @@ int device_at(int i) {
     return 0;
 }
 
+// Wall friction of the momentum control volume of boundary i, as a factor on
+// the wall forces the closures give. They give them at the boundary's
+// velocity u, which is referred to the boundary's flow area Af (the smaller
+// of the two pipes there), and in the diameter Df of the pipe downstream.
+// The volume reaches from the centre of section i-1 to that of section d:
+// half of each section h, of length DX(h)/2, area Ah and diameter Dh, in
+// which the phase moves at uh = u Af/Ah. The wall shear of half h is the
+// pressure gradient lambda(Re_h) rho uh^2 / (2 Dh) over its length, so over
+// the volume's length dxb the force at the boundary's velocity is the
+// closure's force times
+//     sum_h DX(h)/(2 dxb) (lambda_h/lambda_f) (uh/u)^2 (Df/Dh),
+// lambda from FRICF at the Reynolds numbers rho |uh| Dh/mu and rho |u| Df/mu
+// (at rest the laminar 64/Re, whose ratio does not depend on the velocity).
+// Where the pipe does not change at the boundary the factor is 1. Taken over
+// the whole volume at the boundary's velocity, the friction of a 4-inch
+// spool's face ran 250 m into the 12-inch line behind it (0.2 MPa).
+float span_factor(int i, float rho, float mu, float u, float F) {
+    const int h0 = i - 1, d = downstream(i);
+    const float Af = face_area(i), Df = closure_diameter(i);
+    const float half = PIPGEO.DX(h0) + PIPGEO.DX(d);
+    if (!(half > 0.0f) || !(Af > 0.0f) || !(Df > 0.0f) || !(rho > 0.0f) || !(mu > 0.0f))
+        return 1.0f;
+    const float RETR = SECVAR.RETRAN(1);
+    auto lambda = [&](float re, float D, int h) {
+        const float e = PIPGEO.ROUGH(std::max(1, PIPGEO.IPIPE(h)));
+        return FRICF(F, RETR, re, e / D);
+    };
+    const float U = std::fabs(u);
+    const float lf = lambda(rho * U * Df / mu, Df, d);
+    float sum = 0.0f;
+    for (int h : {h0, d}) {
+        const float Ah = PIPGEO.SECAREA(h), Dh = closure_diameter(h);
+        if (!(Ah > 0.0f) || !(Dh > 0.0f)) return 1.0f;
+        const float r = Af / Ah;  // uh/u
+        const float ratio = U > 0.0f ? lambda(rho * U * r * Dh / mu, Dh, h) / lf * r * r * Df / Dh
+                                     : r * (Df / Dh) * (Df / Dh);
+        sum += PIPGEO.DX(h) / half * ratio;
+    }
+    return sum;
+}
+
+// The boundary joins two pipes of different bore (not a junction, where the
+// velocity behind it is that of the merged flows).
+bool bore_changes(int i) {
+    if (NETDSC.JBND(i) != 0) return false;
+    const int u = i - 1;
+    if (PIPGEO.SECAREA(u) != PIPGEO.SECAREA(i)) return true;
+    return PIPGEO.IPIPE(u) != PIPGEO.IPIPE(i) && closure_diameter(u) != closure_diameter(i);
+}
+
 }  // namespace
 
 float intermittent_weight(float UGST, float UTB, float UG, float SGNDRF) {
@@ -203,25 +253,42 @@ void CLOSUR() {
             S.SLAG0(i) *= w;
             S.UO(i) = w * S.UO(i) + v * uo_st;
         }
-        if (w >= 0.5f) {
-            // Mostly intermittent: the droplets move with the liquid.
-            S.ID(i) = S.IREG4(i) == 1 ? 4 : 3;
+        // The regime label follows the larger weight; the droplets follow the
+        // blend: the share w of them moves with the liquid, the rest with the
+        // gas core less their slip (droplets_with_liquid()). Moved whole at
+        // w = 0.5 they changed the core's and the liquid's inertia and the
+        // volume flux in one step, and a boundary whose weight sat at 0.5
+        // flipped between the two every other step.
+        S.ID(i) = w >= 0.5f ? (S.IREG4(i) == 1 ? 4 : 3) : (S.ISTRAT(i) == 2 ? 2 : 1);
+        if (w == 0.0f) {
+            S.DS(i) = 1.0f;
+            S.SLALG(i) = S.SLAGL(i) = S.SLAL0(i) = S.SLAG0(i) = 0.0f;
+            S.SLAI(i) = S.SLAIST(i);
+            S.SLAL(i) = S.SLALST(i);
+            S.SLAG(i) = S.SLAGST(i);
+            S.UO(i) = uo_st;
+        }
+        if (w >= 1.0f) {
             S.UD(i) = S.UL(i);
             S.WD(i) = S.MD(ld) * S.UL(i);
             S.JUD(i) = S.JUL(i);
         } else {
-            S.ID(i) = S.ISTRAT(i) == 2 ? 2 : 1;
-            if (w == 0.0f) {
-                S.DS(i) = 1.0f;
-                S.SLALG(i) = S.SLAGL(i) = S.SLAL0(i) = S.SLAG0(i) = 0.0f;
-                S.SLAI(i) = S.SLAIST(i);
-                S.SLAL(i) = S.SLALST(i);
-                S.SLAG(i) = S.SLAGST(i);
-                S.UO(i) = uo_st;
-            }
-            S.UD(i) = S.UG(i) - S.UDO(i);
+            S.UD(i) = w * S.UL(i) + (1.0f - w) * (S.UG(i) - S.UDO(i));
             S.WD(i) = S.MD(dd) * S.UD(i);
             S.JUD(i) = S.UD(i) >= 0.0f ? 0 : 1;
+        }
+
+        if (bore_changes(i)) {
+            const float ug = S.UGO(i) != 0.0f ? 0.5f * (S.UGO(i) + S.UG(i)) : S.UG(i);
+            const float ul = S.ULO(i) != 0.0f ? 0.5f * (S.ULO(i) + S.UL(i)) : S.UL(i);
+            const float fg = span_factor(i, S.ROG(gd), S.VISG(gd), ug, S.FRMULT(2));
+            const float fl = span_factor(i, S.ROL(ld), S.VISL(ld), ul, S.FRMULT(1));
+            S.SLAG(i) *= fg;
+            S.SLAGL(i) *= fg;
+            S.SLAG0(i) *= fg;
+            S.SLAL(i) *= fl;
+            S.SLALG(i) *= fl;
+            S.SLAL0(i) *= fl;
         }
 
         // A device at the boundary resists the slip between the phases.

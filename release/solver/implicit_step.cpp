@@ -107,12 +107,13 @@ void pv_accept(const PvRows& R) {
                   xl = static_cast<float>(x[R.first(i) + 1]);
             if (xg * ugo < 0.0f) {
                 int a = ugo >= 0.0f ? i - 1 : s, b = a == s ? i - 1 : s;
-                float r = S.ID(i) < 3 && S.ROL(s) > 0.0f ? S.ROG(s) / S.ROL(s) : 0.0f;
+                const float wl = droplets_with_liquid(i);
+                float r = S.ROL(s) > 0.0f ? (1.0f - wl) * S.ROG(s) / S.ROL(s) : 0.0f;
                 xg = reversed(xg, S.MG(a) + r * S.MD(a), S.MG(b) + r * S.MD(b), S.ROG(s));
             }
             if (xl * ulo < 0.0f) {
                 int a = ulo >= 0.0f ? i - 1 : s, b = a == s ? i - 1 : s;
-                float q = S.ID(i) > 2 ? 1.0f : 0.0f;
+                float q = droplets_with_liquid(i);
                 xl = reversed(xl, S.ML(a) + q * S.MD(a), S.ML(b) + q * S.MD(b), S.ROL(s));
             }
             S.UGO(i) = ugo;
@@ -172,8 +173,10 @@ void pv_accept(const PvRows& R) {
 
     for (int i = 2; i <= NSEC; ++i) {
         int k = NETDSC.KSEC(i);
-        if ((k == -1 || k == 0) && NETDSC.KSEC(i - 1) < 2 && NETDSC.JBND(i) >= 0)
-            S.UD(i) = S.ID(i) < 3 ? S.UG(i) - S.UDO(i) : S.UL(i);
+        if ((k == -1 || k == 0) && NETDSC.KSEC(i - 1) < 2 && NETDSC.JBND(i) >= 0) {
+            const float wl = droplets_with_liquid(i);
+            S.UD(i) = wl >= 1.0f ? S.UL(i) : wl * S.UL(i) + (1.0f - wl) * (S.UG(i) - S.UDO(i));
+        }
     }
     for (int i = 1; i <= NSEC; ++i) {
         auto dir = [](float u, int32_t& J) {

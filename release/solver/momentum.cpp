@@ -6,36 +6,53 @@
 // UG(i), UL(i) at its inlet boundary, then P(i) (see pv_rows()).
 // dxb = (DX(u) + DX(d))/2 is the distance between the two centres.
 //
-// Momentum of the gas core at boundary i (droplets join the core while the
-// regime indicator is below 3, else they join the liquid), per unit volume,
-// with n the old and n+1 the new time level and dt = HT:
+// The momentum rows balance the control volume between the centres of
+// sections u and d: its pressure force is the difference of the two centre
+// pressures, so each row is that balance divided by the volume's length dxb,
+// and every other force in it is what the volume takes over dxb. The
+// convection is the momentum flux leaving the volume less the flux entering
+// it, each carried upwind to the centre from the boundary behind it: the
+// difference of the momentum flux at boundary i and at its upstream
+// neighbour, over dxb. (Over the donor section's length, the distance between
+// the two boundaries, it is the gradient at a point, which the row then
+// counts over dxb: a 0.5 m section beside a 500 m one counted the flux change
+// across their boundary 500 times, a false pressure jump that grew as the
+// short sections were cut finer.) The wall friction likewise is that of the
+// two half-sections the volume spans, each at its own velocity and diameter
+// (CLOSUR refers it to the boundary's velocity).
 //
-//   mG (ug' - ug)/dt + GG/dxD (ug' - r^2 ugN')        inertia, upwind convection
+// Momentum of the gas core at boundary i (the droplets' share 1 - wd joins
+// the core, wd the liquid: droplets_with_liquid()), per unit volume, with n
+// the old and n+1 the new time level and dt = HT:
+//
+//   I mG (ug' - ug)/dt + GG/dxb (ug' - r^2 ugN')      inertia, upwind convection
 //     + CONVG ug'                                     area change (stratified geometry)
 //     + SLAG ug' + SLAGL ul' + SLAG0                  wall friction
 //     + SLAI (ug' - ul'/DS)                           interfacial friction
 //     + fG (P'(d) - P'(u))/dxb                        pressure gradient
-//   = GRVT1 (+ GRVT2)                                 gravity and level forces
+//   = GRVT1 + (1 - wd) GRVT2                          gravity and level forces
 //     + psi-term                                      momentum of the transferred mass
 //
 // and likewise for the liquid with SLAL ul' + SLALG ug' + SLAL0, the
-// interfacial force with opposite sign, GRVT3 (+ GRVT2) and fL. Here
-//   mG = aB rhoG + [ID < 3] gB rhoL   (fractions a, b, g length-weighted at
-//   fG = aB + [ID < 3] gB              the boundary and not below 1e-5,
-//   mL = bB rhoL + [ID >= 3] gB rhoL   densities of the upwind donors),
+// interfacial force with opposite sign, GRVT3 + wd GRVT2 and fL. Here
+//   mG = aB rhoG + (1 - wd) gB rhoL   (fractions a, b, g length-weighted at
+//   fG = aB + (1 - wd) gB              the boundary and not below 1e-5,
+//   mL = bB rhoL + wd gB rhoL          densities of the upwind donors),
+//   fL = bB + wd gB,
 //   GG = mG |ug|, GL = mL |ul|: the upwind momentum flux; ugN is the velocity at
 //   the upstream neighbour boundary (i-1 for forward flow, i+1 for backward
-//   flow), r its area ratio (CFLFAC forward, EXPFAC backward), dxD the length of
-//   the donor section. The neighbour term is dropped where the neighbour flows
+//   flow), r its area ratio (CFLFAC forward, EXPFAC backward); I the share of
+//   the volume's length that moves at the boundary's velocity (inertance()).
+//   The neighbour term is dropped where the neighbour flows
 //   the other way (the product of the two old velocities below 0); where the
 //   neighbour is no unknown (behind a junction) its old velocity is used; where
 //   there is none (backward flow at a branch end) the convection is dropped.
 // Every term is multiplied by dt, so the gas row reads, column by column:
-//   ug: mG + dt (GG/dxD + CONVG + SLAG + SLAI [+ psi<0 part])
+//   ug: I mG + dt (GG/dxb + CONVG + (1 - wd) CONVD + SLAG + SLAI [+ psi<0 part])
 //   ul: dt (SLAGL - SLAI/DS [- psi>=0 part])
-//   ugN: -dt GG r^2/dxD
+//   ugN: -dt GG r^2/dxb
 //   P(u): -dt fG/dxb      P(d): +dt fG/dxb
-//   rhs: mG ug + dt (GRVT1 [+ GRVT2] - SLAG0)
+//   rhs: I mG ug + dt (GRVT1 + (1 - wd) GRVT2 - SLAG0)
 // A phase that is absent at the boundary (fraction below 1e-5) is tied to
 // the other one (interfacial coefficient at least 1e6), so that it moves
 // with it instead of with the buoyancy of a fluid that is not there.
@@ -54,7 +71,7 @@
 // with C = MG DRGP/ROG^2 + (ML + MD) DRLP/ROL^2 - DRSP (MG + MLT) (1/ROG - 1/ROL)
 // (the last term where it is positive, the whole not below 4.5e-10), the
 // upwind mass fluxes Fg = MG(donor) ug', Fl = ML(donor) ul', Fd = MD(donor) ud'
-// (ud' = ug' - UDO with the gas, else ul'), the inlet-source, valve-source and
+// (ud' = wd ul' + (1 - wd) (ug' - UDO)), the inlet-source, valve-source and
 // leak fluxes (kg/(m2 s) of the section's flow area, the leak ones linearised
 // in P' with their slopes), and the volume error e = (ML + MD)/ROL + MG/ROG - 1
 // fed back with f = min(0.2, dt (0.5 u/DX + 0.1/HTMAX)), u the rate at which
@@ -118,6 +135,25 @@ bool wall_boundary(int i) {
 
 namespace {
 
+// The share of the control volume's length over which the phase moves at
+// the boundary's velocity: sum over the two half-sections h of
+// DX(h)/(2 dxb) Af/Ah. The flow accelerates as a whole (one mass flow
+// through both halves), each half at its own velocity u Af/Ah, so the
+// inertia of the volume between the two centre pressures is that of a
+// length sum DX(h)/2 Af/Ah at the boundary's velocity. Where the pipe does
+// not change it is 1; behind a 4-inch spool the 12-inch half moves at a
+// ninth of the spool's velocity, and taken at the spool's the line's first
+// half-section held the spool's flow as if it were 9 times as heavy.
+double inertance(int i) {
+    if (NETDSC.JBND(i) != 0) return 1.0;  // the merged flows of a junction
+    const int u = i - 1;
+    const double Au = PIPGEO.SECAREA(u), Ad = PIPGEO.SECAREA(i);
+    if (Au == Ad) return 1.0;
+    const double Af = face_area(i), du = PIPGEO.DX(u), dd = PIPGEO.DX(i);
+    if (!(Au > 0.0) || !(Ad > 0.0) || !(du + dd > 0.0)) return 1.0;
+    return (du * Af / Au + dd * Af / Ad) / (du + dd);
+}
+
 void identity_row(int r) {
     band_add(r, r, 1.0);
     BANDWK.RHS(r) = 0.0;
@@ -142,12 +178,13 @@ void momentum_rows(const PvRows& R, int i) {
 
     const float araw = bmean(S.AL, i), braw = bmean(S.BE, i), g = bmean(S.GA, i);
     const float a = std::max(araw, 1.0e-5f), b = std::max(braw, 1.0e-5f);
-    const bool dropgas = S.ID(i) < 3;
+    // Droplets: the share wd with the liquid, the rest with the gas core.
+    const float wd = droplets_with_liquid(i), wc = 1.0f - wd;
     const int gd = S.JUG(i) == 1 ? d : u, ld = S.JUL(i) == 1 ? d : u, dd = S.JUD(i) == 1 ? d : u;
     const float rhog = S.ROG(gd), rhol = S.ROL(ld), rhod = S.ROL(dd);
-    const double mG = a * rhog + (dropgas ? g * rhod : 0.0f);
-    const double mL = b * rhol + (dropgas ? 0.0f : g * rhod);
-    const double fG = a + (dropgas ? g : 0.0f), fL = b + (dropgas ? 0.0f : g);
+    const double mG = a * rhog + wc * g * rhod;
+    const double mL = b * rhol + wd * g * rhod;
+    const double fG = a + wc * g, fL = b + wd * g;
     const double dxb = 0.5 * (PIPGEO.DX(u) + PIPGEO.DX(d));
     const double ug = S.UG(i), ul = S.UL(i);
 
@@ -155,15 +192,16 @@ void momentum_rows(const PvRows& R, int i) {
     if (araw < 1.0e-5f || braw + g < 1.0e-5f) slai = std::max(slai, 1.0e6);
     const double rds = std::fabs(S.DS(i)) < 1.0e-9f ? 1.0e9 : 1.0 / S.DS(i);
 
-    double dg = mG + dt * (S.SLAG(i) + slai + S.CONVG(i) + (dropgas ? S.CONVD(i) : 0.0f));
-    double dl = mL + dt * (S.SLAL(i) + slai * rds + S.CONVL(i) + (dropgas ? 0.0f : S.CONVD(i)));
+    const double in = inertance(i);
+    double dg = in * mG + dt * (S.SLAG(i) + slai + S.CONVG(i) + wc * S.CONVD(i));
+    double dl = in * mL + dt * (S.SLAL(i) + slai * rds + S.CONVL(i) + wd * S.CONVD(i));
     double cgl = dt * (S.SLAGL(i) - slai * rds);
     double clg = dt * (S.SLALG(i) - slai);
-    double bg = mG * ug + dt * (S.GRVT1(i) + (dropgas ? S.GRVT2(i) : 0.0f) - S.SLAG0(i));
-    double bl = mL * ul + dt * (S.GRVT3(i) + (dropgas ? 0.0f : S.GRVT2(i)) - S.SLAL0(i));
+    double bg = in * mG * ug + dt * (S.GRVT1(i) + wc * S.GRVT2(i) - S.SLAG0(i));
+    double bl = in * mL * ul + dt * (S.GRVT3(i) + wd * S.GRVT2(i) - S.SLAL0(i));
 
     // Mass transfer between the phases.
-    const float liq = b + (dropgas ? g : 0.0f);
+    const float liq = b + wc * g;
     const float share = liq <= 1.0e-5f ? 1.0f : b / liq;
     const double psi = bmean(S.PSI, i) * dt * share;
     if (psi >= 0.0)
@@ -188,11 +226,10 @@ void momentum_rows(const PvRows& R, int i) {
         if (nb < 1) return;
         const double uN = U(nb);
         if (uN * vel < 0.0) return;
-        const double dxD = PIPGEO.DX(J == 1 ? d : u);
-        if (!(dxD > 0.0)) return;
+        if (!(dxb > 0.0)) return;
         const double r = J == 1 ? PIPGEO.EXPFAC(i) : PIPGEO.CFLFAC(i);
-        diag += dt * G / dxD;
-        const double c = -dt * G * r * r / dxD;
+        diag += dt * G / dxb;
+        const double c = -dt * G * r * r / dxb;
         const bool ok = J == 1 ? (has_velocities(R, nb) && NETDSC.JBND(nb) >= 0 && R.n(i) == 3)
                                : (has_velocities(R, nb) && NETDSC.JBND(nb) >= 0 && R.n(nb) == 3);
         if (ok)
@@ -255,12 +292,14 @@ void flux_terms(const PvRows& R, int p, int s, int b, double fac, double& rhs) {
     const int cg = R.first(b), cl = cg + 1;
     band_add(p, cg, fac * S.MG(gd) * ig);
     band_add(p, cl, fac * S.ML(ld) * il);
-    if (S.ID(b) < 3) {
-        band_add(p, cg, fac * S.MD(dd) * il);
-        rhs += fac * S.MD(dd) * il * S.UDO(b);
-    } else {
-        band_add(p, cl, fac * S.MD(dd) * il);
+    // The droplets move with the core less their slip, and with the liquid.
+    if (S.MD(dd) == 0.0f) return;
+    const float wd = droplets_with_liquid(b);
+    if (wd < 1.0f) {
+        band_add(p, cg, fac * S.MD(dd) * il * (1.0f - wd));
+        rhs += fac * S.MD(dd) * il * (1.0f - wd) * S.UDO(b);
     }
+    if (wd > 0.0f) band_add(p, cl, fac * S.MD(dd) * il * wd);
 }
 
 void pressure_row(const PvRows& R, int i) {

@@ -93,7 +93,7 @@ void LEKFLO(int32_t& IERR, char* MSG, int32_t LMSG) {
         double wg = 0.0, wl = 0.0, GT = 0.0, H = 0.0;
         if (j >= 1 && j <= ndev && s >= 1 && s <= MXSEC) {
             const double dP = double(SECVAR.PT(s)) - LEKRES.PTLEAK(k);
-            const double Apipe = PIPGEO.AREA(s);
+            const double Apipe = PIPGEO.SECAREA(s);  // the area the fluxes are referred to
             const double Aopen = EQUIPM.CHOPEN(j);
             const double mass = double(SECVAR.ML(s)) + SECVAR.MD(s) + SECVAR.MG(s);
             const bool moving =

@@ -2,6 +2,7 @@
 // only inside the solver folder.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "run/constants.h"
@@ -29,6 +30,11 @@ constexpr float FILM_BAND = 0.15f;
 // where the front travels slower than the stratified balance velocity by more
 // than REGIME_BAND of the gas velocity, 0 where faster by more, linear between.
 float intermittent_weight(float UGST, float UTB, float UG, float SGNDRF);
+// The share of the droplets at boundary i that moves with the bulk liquid (the
+// rest moves with the gas core): the weight of the intermittent closures that
+// CLOSUR used there, so that the droplets' velocity follows the closures'
+// blend instead of jumping from the core's to the liquid's at its middle.
+inline float droplets_with_liquid(int i) { return std::clamp(SECVAR.WINT(i), 0.0f, 1.0f); }
 
 // ---------------------------------------------------------------- topology
 // The first section of the branch that leaves junction j (0 when none).

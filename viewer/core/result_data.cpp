@@ -1,6 +1,7 @@
 #include "result_data.h"
 
 #include "message_box.h"
+#include "run_folder.h"
 #include "text_utils.h"
 #include "variable_list.h"
 
@@ -89,15 +90,14 @@ bool ParsePositionToken(const QString& token, int& branch, int& position, QStrin
 }
 
 // A run puts a scenario's result files in place one after the other, and
-// keeps the record of that in its folder beside them (".NAME.run/journal")
-// until all have moved. While the record is there the files may be of two
-// runs (a run stopped half-way leaves it for the program to complete): the
-// set is not shown. The message, or empty when the set is whole.
+// keeps the record of that in its run folder until all have moved. While the
+// record is there the files may be of two runs (a run stopped half-way
+// leaves it for the program to complete): the set is not shown. The
+// message, or empty when the set is whole.
 QString InterruptedCommit(const QString& fileName) {
     const QFileInfo info(fileName);
-    const QString folder =
-        info.path() + QStringLiteral("/.") + info.completeBaseName() + QStringLiteral(".run");
-    if (!QFileInfo(folder + QStringLiteral("/journal")).exists()) return QString();
+    if (!QFileInfo(run_folder::JournalOf(run_folder::BasePath(fileName))).exists())
+        return QString();
     return QStringLiteral(
                "The results of the scenario \"%1\" (in %2) are being put in place by a run, or a "
                "run was stopped while it put them in place: the files beside the scenario may "

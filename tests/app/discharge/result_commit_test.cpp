@@ -7,6 +7,7 @@
 #include "zef_run_process.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <map>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -426,31 +429,35 @@ TEST(ResultCommit, a_commit_flushes_each_file_before_the_record_that_moves_it) {
 
 // A flush that fails is a failed commit, said with the file, the step and the
 // reason: before the record is written the previous files stay whole; after
-// the renames (the scenario's folder) the record stays and the next open
-// finishes the commit.
+// the renames (the scenario's folder) the record stays, and the next open
+// finishes the commit. The plume file is flushed by its writer, on the
+// descriptor that wrote it: an error the system reports once there (and not
+// again to a later flush) fails the run too.
 TEST(ResultCommit, a_failed_flush_is_a_failed_commit) {
     const References& refs = references();
     ASSERT_TRUE(refs.ok);
     struct Case {
         const char* what;
         const char* failing;  // relative to the scenario's folder
+        int error;
+        bool once;  // only the first flush of it fails
         const char* says;
         int after;
     };
     const Case cases[] = {
-        {"staged log", ".gas_export.run/gas_export.log",
+        {"staged log", ".gas_export.run/gas_export.log", EIO, false,
          "gas_export.log: flushing the new file failed: Input/output error. The previous results "
          "are kept whole.",
          0},
-        {"staged plume file", ".gas_export.run/gas_export.dbs",
-         "gas_export.dbs: flushing the new file failed: Input/output error. The previous results "
-         "are kept whole.",
-         0},
-        {"run folder after the record", ".gas_export.run",
+        {"plume file, an I/O error reported once", ".gas_export.run/gas_export.dbs", EIO, true,
+         "gas_export.dbs: flushing to the disk failed: Input/output error", 0},
+        {"plume file, the disk full at its flush", ".gas_export.run/gas_export.dbs", ENOSPC, true,
+         "gas_export.dbs: flushing to the disk failed: No space left on device", 0},
+        {"run folder after the record", ".gas_export.run", EIO, false,
          ".gas_export.run: flushing the record of the commit failed: Input/output error. The "
          "previous results are kept whole.",
          0},
-        {"scenario folder after the renames", "",
+        {"scenario folder after the renames", "", EIO, false,
          "are in place but not yet safely on the disk: ", 1},
     };
     for (const Case& c : cases) {
@@ -460,8 +467,11 @@ TEST(ResultCommit, a_failed_flush_is_a_failed_commit) {
         ASSERT_EQ(zefRun({zef}).status, 0);
         ASSERT_TRUE(writeBytes(zef, variant(1).zef));
         const QString failing = *c.failing ? dir.filePath(c.failing) : dir.path();
+        QStringList faults{"FAULT_SYNC_FAIL=" + failing,
+                           "FAULT_SYNC_ERRNO=" + QString::number(c.error)};
+        if (c.once) faults << "FAULT_SYNC_ONCE=1";
         QProcess p;
-        p.setProcessEnvironment(faultEnvironment({"FAULT_SYNC_FAIL=" + failing}));
+        p.setProcessEnvironment(faultEnvironment(faults));
         p.start(ZEF_RUN_PATH, {"--nearfield", zef});
         ASSERT_TRUE(p.waitForFinished(300000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
@@ -471,6 +481,10 @@ TEST(ResultCommit, a_failed_flush_is_a_failed_commit) {
             EXPECT_TRUE(
                 err.contains(dir.path() + "/: flushing the folder failed: Input/output error"))
                 << err.toStdString();
+            // The renames are done but not yet on the disk: their record
+            // stays for the next open, which flushes them again.
+            EXPECT_EQ(readBytes(dir.filePath(".gas_export.run/journal")).left(7), "commit\n")
+                << c.what;
         }
         EXPECT_EQ(zefRun({"--verify", zef}).status, 0);
         EXPECT_TRUE(results(dir.path()) == refs.files[c.after]) << c.what;
@@ -478,17 +492,128 @@ TEST(ResultCommit, a_failed_flush_is_a_failed_commit) {
     }
 }
 
+// Every file under a folder with its bytes (a link as where it points), by
+// path relative to the folder.
+Files tree(const QString& root) {
+    Files files;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString name = QDir(root).relativeFilePath(info.filePath());
+        files[name] = info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8()
+                      : info.isDir()   ? QByteArray("(folder)")
+                                       : readBytes(info.filePath());
+    }
+    return files;
+}
+
+// In a shared project folder (open to others, no sticky bit) a second process
+// renames the run folder while the library writes the discharge and puts a
+// link to another folder of the engineer's in its place: the run writes on
+// into the folder it locked, refuses to put anything in place, says that the
+// run folder was replaced, and leaves the other folder and the previous
+// results exactly as they were. The second process runs as the same user,
+// and (where the test may change users) as another one.
+TEST(ResultCommit, a_run_folder_swapped_during_the_run_fails_it_and_touches_nothing_outside) {
+    const References& refs = references();
+    ASSERT_TRUE(refs.ok);
+    struct Case {
+        const char* who;
+        const char* uid;  // of the second process, or none: the same user
+    };
+    std::vector<Case> cases{{"same user", nullptr}};
+    if (::geteuid() == 0) cases.push_back({"another user", "65534"});
+    for (const Case& c : cases) {
+        QTemporaryDir top;
+        ASSERT_EQ(::chmod(QFile::encodeName(top.path()).constData(), 0755), 0);
+        const QString dir = top.filePath("shared");
+        const QString home = top.filePath("home");
+        ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
+        ASSERT_TRUE(QDir().mkpath(home + "/drafts"));
+        ASSERT_TRUE(writeBytes(home + "/notes.txt", "notes\n"));
+        ASSERT_TRUE(writeBytes(home + "/drafts/report.txt", "report\n"));
+        const QString zef = dir + "/gas_export.zef";
+        ASSERT_TRUE(writeBytes(zef, variant(0).zef));
+        ASSERT_EQ(zefRun({zef}).status, 0);
+        ASSERT_TRUE(writeBytes(zef, variant(1).zef));
+        const Files homeBefore = tree(home);
+        const QString run = dir + "/.gas_export.run";
+
+        QStringList faults{"FAULT_SWAP_ON_OPEN=.plt", "FAULT_SWAP_FOLDER=" + run,
+                           "FAULT_SWAP_LINK=" + home};
+        if (c.uid) faults << QStringLiteral("FAULT_SWAP_UID=") + c.uid;
+        QProcess p;
+        p.setProcessEnvironment(faultEnvironment(faults));
+        p.start(ZEF_RUN_PATH, {"--nearfield", zef});
+        ASSERT_TRUE(p.waitForFinished(300000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        // The second process did swap the folder.
+        ASSERT_TRUE(QFileInfo(run).isSymLink()) << c.who;
+        ASSERT_TRUE(QFileInfo(run + ".moved").isDir()) << c.who;
+        EXPECT_EQ(p.exitCode(), 1) << c.who;
+        EXPECT_TRUE(err.contains("The run folder " + run + " of the scenario \"gas_export\" (in " +
+                                 dir + ") was replaced while the scenario ran"))
+            << c.who << ": " << err.toStdString();
+        EXPECT_EQ(tree(home), homeBefore) << c.who;
+        Files beside = results(dir);
+        beside.erase(".gas_export.run.moved");
+        EXPECT_TRUE(beside == refs.files[0]) << c.who;
+        // What the run wrote went into its own folder, and was cleared there.
+        EXPECT_TRUE(tree(run + ".moved").empty()) << c.who;
+    }
+}
+
+// A staged result file swapped for a link to another file of the user's
+// after the commit flushed it (by a second process of the same user) is not
+// left in place: the commit finds that the file it moved is not the one it
+// flushed and puts the previous results back.
+TEST(ResultCommit, a_staged_file_swapped_after_its_flush_is_never_put_in_place) {
+    const References& refs = references();
+    ASSERT_TRUE(refs.ok);
+    QTemporaryDir dir;
+    const QString zef = dir.filePath("gas_export.zef");
+    ASSERT_TRUE(writeBytes(zef, variant(0).zef));
+    ASSERT_EQ(zefRun({zef}).status, 0);
+    ASSERT_TRUE(writeBytes(zef, variant(1).zef));
+    const QString other = dir.filePath("notes.txt");
+    ASSERT_TRUE(writeBytes(other, "notes\n"));
+    const QString staged = dir.filePath(".gas_export.run/gas_export.plt");
+
+    QProcess p;
+    p.setProcessEnvironment(
+        faultEnvironment({"FAULT_SWAP_AFTER_SYNC=" + staged, "FAULT_SWAP_LINK=" + other}));
+    p.start(ZEF_RUN_PATH, {"--nearfield", zef});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(err.contains(dir.filePath("gas_export.plt") +
+                             ": putting the new file in place failed: the file the run wrote "
+                             "was replaced by another after it was flushed. The previous results "
+                             "are kept whole."))
+        << err.toStdString();
+    EXPECT_FALSE(QFileInfo(dir.filePath("gas_export.plt")).isSymLink());
+    EXPECT_EQ(readBytes(other), "notes\n");
+    Files beside = results(dir.path());
+    beside.erase("notes.txt");
+    EXPECT_TRUE(beside == refs.files[0]);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".gas_export.run")));
+}
+
 // A journal planted in the run folder by someone who may write the
 // scenario's folder, naming files outside the results (or the scenario
 // itself): opening the scenario (zef_run --verify) and running it touch
 // nothing and say which folder was refused and why.
 TEST(ResultCommit, a_planted_journal_is_refused_by_open_and_run) {
-    const char* journals[] = {
+    const QByteArray journals[] = {
         "commit\nD 0 ../../home/notes.txt\nR 0 ../../home/.profile\n",
         "commit\nD 1 ../../home/notes.txt\nR 1 ../../home/.profile\n",
         "commit\nD 1 gas_export.zef\n",
+        // A NUL in a line: the message goes on to say why.
+        QByteArray("commit\nR 1 gas_export") + '\0' + ".plt\n",
     };
-    for (const char* journal : journals) {
+    for (const QByteArray& journal : journals) {
         QTemporaryDir top;
         const QString dir = top.filePath("a/b");
         ASSERT_TRUE(QDir().mkpath(dir));
@@ -509,13 +634,16 @@ TEST(ResultCommit, a_planted_journal_is_refused_by_open_and_run) {
                              dir + ") was refused and left as it is: line 2 (";
         for (const QStringList& args : {QStringList{"--verify", zef}, QStringList{zef}}) {
             const Output o = zefRun(args);
-            EXPECT_TRUE(o.err.contains(says)) << journal << o.err.toStdString();
+            EXPECT_TRUE(o.err.contains(says)) << journal.toStdString() << o.err.toStdString();
+            EXPECT_TRUE(o.err.contains("of its record of an interrupted commit ") &&
+                        o.err.contains("Nothing in it was used"))
+                << journal.toStdString() << o.err.toStdString();
             if (args.size() == 1) {
-                EXPECT_EQ(o.status, 1) << journal;
+                EXPECT_EQ(o.status, 1) << journal.toStdString();
             }
-            EXPECT_EQ(FolderContents(top.filePath("home")), home) << journal;
-            EXPECT_EQ(FolderContents(dir), beside) << journal;
-            EXPECT_EQ(FolderContents(run), inRun) << journal;
+            EXPECT_EQ(FolderContents(top.filePath("home")), home) << journal.toStdString();
+            EXPECT_EQ(FolderContents(dir), beside) << journal.toStdString();
+            EXPECT_EQ(FolderContents(run), inRun) << journal.toStdString();
         }
     }
 }

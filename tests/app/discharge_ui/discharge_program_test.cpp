@@ -1126,7 +1126,8 @@ int failedSync(int) {
     return -1;
 }
 
-// The commit's flushes, now on a worker thread, fail the run the way they
+// The flushes of the run's last stage (the branch names flushed by their
+// writer, then the commit's), on a worker thread, fail the run the way they
 // did on the window thread: the message names the file, the step and the
 // system's reason, and the previous files and summary stay.
 TEST_F(DischargeProgram, a_flush_that_fails_off_the_window_thread_keeps_the_previous_result) {
@@ -1142,7 +1143,7 @@ TEST_F(DischargeProgram, a_flush_that_fails_off_the_window_thread_keeps_the_prev
     EXPECT_FALSE(doc->RunDischarge());
     CResultFiles::SetSyncEntry(nullptr);
     ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join("|").toStdString();
-    EXPECT_TRUE(boxes.Texts()[0].contains(": flushing the new file failed: " +
+    EXPECT_TRUE(boxes.Texts()[0].contains("gas_export.brn: flushing to the disk failed: " +
                                           QString::fromLocal8Bit(std::strerror(EIO))))
         << boxes.Texts()[0].toStdString();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

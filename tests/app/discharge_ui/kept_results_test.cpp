@@ -13,14 +13,19 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <vector>
+
+#include <signal.h>
 
 #include "../discharge/zef_run_process.h"
 #include "../model/network_builder.h"
@@ -406,6 +411,162 @@ TEST_F(KeptResults, discharge_setup_refuses_the_stop_times_verify_refuses_with_i
         doc->ReleaseModel().Control().TUSER = before;
     }
     doc->SetModifiedFlag(false);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// File > Save As into a folder where the new name's result files are another
+// scenario's (a .plt, a .log and a .dbs of another run): the run's own result
+// files go along through a commit such as a run makes, so Release Plot and
+// Nearfield Plot show this run's curves beside this run's summary, after the
+// Save As and after reopening, and the other scenario's files are gone. A
+// scenario that was there under the new name is kept as the backup. Where the
+// files cannot go along (another run holds the new name's results), the new
+// scenario is saved with its result not current and the user is told why:
+// the other scenario's files are never shown as its result.
+TEST_F(KeptResults, save_as_takes_the_results_along_or_saves_them_as_not_current) {
+    CScenarioDoc* doc = Open("oil_line.zef");
+    ASSERT_NE(doc, nullptr);
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(doc->RunDischarge());
+    ASSERT_TRUE(doc->RunNearfield(false));
+    const QString original = path;
+    const DischargeSummary summary = *doc->ReleaseModel().GetSummary();
+    std::map<QString, QByteArray> ran;
+    for (const char* ext : {".plt", ".log", ".brn", ".dbs"})
+        ran[ext] = fileBytes(ResultFilePath(original, ext));
+    const QByteArray otherScenario =
+        fileBytes(ORVANE_SOURCE_DIR "/examples/scenarios/black_oil_line.zef");
+    const auto sameSummary = [&](CScenarioDoc* d) {
+        const DischargeSummary* now = d->ReleaseModel().GetSummary();
+        return now && std::memcmp(now, &summary, sizeof summary) == 0;
+    };
+
+    const struct {
+        const char* what;
+        bool scenarioThere;  // a scenario of the new name is in the folder
+        bool held;           // another run holds the new name's results
+    } cases[] = {{"folder with another run's files", false, false},
+                 {"another scenario of the name there", true, false},
+                 {"the name's results held by another run", true, true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.app->CloseAllDocuments();
+        doc = s.app->OpenDocumentFile(original) ? s.Doc() : nullptr;
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(Enabled(ID_RESULT_RELEASE_PLOT));
+        ASSERT_TRUE(Enabled(ID_RESULT_NEARFIELD_PLOT));
+        const QString folder = dir.filePath(QStringLiteral("case%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString target = folder + "/my_oil.zef";
+        std::map<QString, QByteArray> foreign;
+        for (const char* ext : {".plt", ".log", ".dbs"}) {
+            foreign[ext] = QByteArray("another run's ") + ext + "\n";
+            QFile f(ResultFilePath(target, ext));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(foreign[ext]) > 0);
+        }
+        if (c.scenarioThere) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(otherScenario) > 0);
+        }
+        QProcess holder;
+        qint64 holderPid = 0;
+        if (c.held) {
+            const QString run = CResultFiles::FolderOf(ResultBasePath(target));
+            ASSERT_TRUE(QDir().mkpath(run));
+            holder.start("flock", {"-n", "-o", run, "-c", "echo $$; exec sleep 60"});
+            ASSERT_TRUE(holder.waitForReadyRead(10000)) << "flock did not take the lock";
+            holderPid = holder.readLine().trimmed().toLongLong();
+        }
+
+        boxes.Clear();
+        const FileNameHandler previous =
+            AfxSetFileNameHandler([&](bool, QString& chosen, const QString&) {
+                chosen = target;
+                return true;
+            });
+        s.Main()->ExecuteCommand(ID_FILE_SAVE_AS);
+        AfxSetFileNameHandler(previous);
+        if (c.held) {
+            holder.kill();
+            holder.waitForFinished();
+            if (holderPid > 0) ::kill(static_cast<pid_t>(holderPid), SIGKILL);
+        }
+        EXPECT_EQ(doc->GetPathName(), target);
+        EXPECT_FALSE(doc->IsModified());
+        if (c.scenarioThere) {
+            EXPECT_EQ(fileBytes(target + "~"), otherScenario);
+        }
+
+        // What the program shows now and after reopening the new name.
+        for (const bool reopened : {false, true}) {
+            SCOPED_TRACE(reopened ? "reopened" : "after Save As");
+            if (reopened) {
+                s.app->CloseAllDocuments();
+                doc = s.app->OpenDocumentFile(target) ? s.Doc() : nullptr;
+                ASSERT_NE(doc, nullptr);
+            }
+            EXPECT_TRUE(sameSummary(doc));
+            if (c.held) {
+                EXPECT_EQ(boxes.Texts(),
+                          QStringList{AfxLoadString(IDS_RESULTS_NOT_TAKEN_ALONG)
+                                          .arg("oil_line.zef", "my_oil.zef",
+                                               AfxLoadString(IDS_RESULTS_BUSY)
+                                                   .arg("\"my_oil\" (in " + folder + ")"))});
+                EXPECT_FALSE(doc->ReleaseModel().IsUpToDate());
+                EXPECT_FALSE(Enabled(ID_RESULT_RELEASE_PLOT));
+                EXPECT_FALSE(Enabled(ID_RESULT_NEARFIELD_PLOT));
+                for (const auto& [ext, bytes] : foreign)
+                    EXPECT_EQ(fileBytes(ResultFilePath(target, ext.toUtf8().constData())), bytes)
+                        << ext.toStdString();
+            } else {
+                EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+                EXPECT_TRUE(doc->ReleaseModel().IsUpToDate());
+                EXPECT_TRUE(Enabled(ID_RESULT_RELEASE_PLOT));
+                EXPECT_TRUE(Enabled(ID_RESULT_NEARFIELD_PLOT));
+                for (const auto& [ext, bytes] : ran)
+                    EXPECT_EQ(fileBytes(ResultFilePath(target, ext.toUtf8().constData())), bytes)
+                        << ext.toStdString();
+            }
+            if (n == 1 && reopened) {
+                // The saved file in batch: zef_run finds its result current
+                // and runs the near field on the .plt that went along,
+                // printing the summary the program shows.
+                const discharge_test::Output batch =
+                    discharge_test::zefRun({"--nearfield", target});
+                EXPECT_EQ(batch.status, 0) << batch.err.toStdString();
+                const float* v = &summary.time;
+                for (int k = 0; k < 11; ++k) {
+                    const QString word = QString::asprintf("\n%s %.9g\n", DISCHARGE_SUMMARY_KEYS[k],
+                                                           static_cast<double>(v[k]));
+                    EXPECT_TRUE(batch.out.contains(word)) << word.toStdString();
+                }
+                const auto printed = [&](int k) {
+                    return batch.out.section(QString("\n%1 ").arg(DISCHARGE_SUMMARY_KEYS[k]), 1)
+                        .section('\n', 0, 0);
+                };
+                std::printf(
+                    "Save As then reopened: time %.9g s, total mass %.9g kg; zef_run on the "
+                    "saved file: %s s, %s kg\n",
+                    static_cast<double>(summary.time), static_cast<double>(summary.total_mass),
+                    qPrintable(printed(0)), qPrintable(printed(6)));
+            }
+            if (n == 1) {
+                s.WithDialog(ID_RESULT_DISCHARGE, [&](CDialog* d) {
+                    EXPECT_FALSE(d->GetDlgItem(CReleaseResultDlg::IDC_OUTDATED)->isVisible());
+                    const QString name = reopened ? "save_as_reopened_summary" : "save_as_summary";
+                    EXPECT_TRUE(
+                        d->grab().save(QStringLiteral(ORVANE_TEST_ARTIFACTS "/") + name + ".png"));
+                });
+            }
+        }
+        EXPECT_FALSE(QFileInfo::exists(CResultFiles::FolderOf(ResultBasePath(target))) && !c.held);
+    }
+    s.app->CloseAllDocuments();
 }
 
 }  // namespace

@@ -9,10 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -316,10 +322,15 @@ TEST(ResultFiles, an_interrupted_commit_is_completed_from_its_journal) {
 // no run of the scenario starts while it is there.
 TEST(ResultFiles, a_journal_a_commit_did_not_write_is_refused_and_nothing_is_touched) {
     struct Case {
-        const char* journal;
+        std::string_view journal;
         const char* says;
     };
+    using namespace std::string_view_literals;
     const Case cases[] = {
+        // A control character is shown, and the reason after it is said.
+        {"commit\nR 1 net\0.plt\n"sv,
+         "line 2 (\"R 1 net\\x00.plt\") of its record of an interrupted commit names a file "
+         "that is not one of the scenario's results"},
         {"commit\nD 0 ../../home/notes.txt\nR 0 ../../home/.profile\n",
          "line 2 (\"D 0 ../../home/notes.txt\") of its record of an interrupted commit is not of "
          "a commit's form"},
@@ -361,23 +372,25 @@ TEST(ResultFiles, a_journal_a_commit_did_not_write_is_refused_and_nothing_is_tou
         write(run + "/notes.txt", "planted");
         write(run + "/.profile", "planted");
         ASSERT_TRUE(QFile::link(top.filePath("home/notes.txt"), run + "/net.log"));
-        write(run + "/journal", c.journal);
+        const QByteArray journal(c.journal.data(), static_cast<qsizetype>(c.journal.size()));
+        write(run + "/journal", journal);
         const auto before = tree(top.path());
 
         const QString said = CResultFiles::CompleteInterruptedCommit(dir + "/net");
+        EXPECT_FALSE(said.contains(QChar(0))) << journal.toStdString();
         EXPECT_TRUE(said.contains("The run folder " + run + " of the scenario \"net\" (in " + dir +
                                   ") was refused and left as it is: "))
-            << c.journal << said.toStdString();
-        EXPECT_TRUE(said.contains(c.says)) << c.journal << said.toStdString();
-        EXPECT_EQ(tree(top.path()), before) << c.journal;
+            << journal.toStdString() << said.toStdString();
+        EXPECT_TRUE(said.contains(c.says)) << journal.toStdString() << said.toStdString();
+        EXPECT_EQ(tree(top.path()), before) << journal.toStdString();
         // A run is refused with the same words, and touches nothing either.
         {
             CResultFiles files(dir + "/net");
-            EXPECT_FALSE(files.IsLocked()) << c.journal;
-            EXPECT_FALSE(files.IsBusy()) << c.journal;
-            EXPECT_EQ(files.Error(), said) << c.journal;
+            EXPECT_FALSE(files.IsLocked()) << journal.toStdString();
+            EXPECT_FALSE(files.IsBusy()) << journal.toStdString();
+            EXPECT_EQ(files.Error(), said) << journal.toStdString();
         }
-        EXPECT_EQ(tree(top.path()), before) << c.journal;
+        EXPECT_EQ(tree(top.path()), before) << journal.toStdString();
     }
 }
 
@@ -406,6 +419,65 @@ TEST(ResultFiles, a_run_folder_that_is_a_link_is_refused) {
         EXPECT_EQ(tree(top.path()), before);
         ASSERT_TRUE(QFile::remove(run));
     }
+}
+
+// A run folder of another user's is not the owner's alone (someone else
+// could plant its record): it is refused and left as it is. Only a test run
+// by root can make one.
+TEST(ResultFiles, a_run_folder_of_another_user_is_refused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+    QTemporaryDir dir;
+    const QString run = CResultFiles::FolderOf(dir.filePath("net"));
+    ASSERT_TRUE(QDir().mkpath(run));
+    ASSERT_EQ(::chmod(QFile::encodeName(run).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(run).constData(), 65534, 65534), 0);
+    write(run + "/net.plt", "someone else's");
+    const auto before = tree(dir.path());
+    CResultFiles files(dir.filePath("net"));
+    EXPECT_FALSE(files.IsLocked());
+    EXPECT_TRUE(files.Error().contains(run + " of the scenario \"net\" (in " + dir.path() +
+                                       ") was refused and left as it is: it belongs to another "
+                                       "user"))
+        << files.Error().toStdString();
+    EXPECT_EQ(tree(dir.path()), before);
+}
+
+// A record of an interrupted commit that cannot be read is told with the
+// system's own reason (here: the process has no descriptor left for it), not
+// as a permission it did not lack, and nothing is touched. The holder is
+// given one descriptor more each time until it has enough: one of the
+// refusals is the journal's.
+TEST(ResultFiles, a_journal_that_cannot_be_read_is_told_with_the_system_s_reason) {
+    QTemporaryDir dir;
+    const QString base = dir.filePath("net");
+    write(base + ".plt", "old plt");
+    const QString run = CResultFiles::FolderOf(base);
+    ASSERT_TRUE(QDir().mkpath(run));
+    write(run + "/net.plt", "new plt");
+    write(run + "/journal", "commit\nR 0 net.plt\n");
+    const auto before = tree(dir.path());
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // the lowest free descriptor
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    bool journalSaid = false;
+    QString said;
+    for (int spare = 0; spare < 8; ++spare) {
+        struct rlimit few = saved;
+        few.rlim_cur = static_cast<rlim_t>(probe + spare);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+        said = CResultFiles::CompleteInterruptedCommit(base);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        if (said.isEmpty()) break;  // enough: the commit is completed
+        EXPECT_TRUE(said.contains(std::strerror(EMFILE))) << spare << said.toStdString();
+        journalSaid = journalSaid ||
+                      said.contains(run + "/journal: reading failed: " + std::strerror(EMFILE));
+        EXPECT_EQ(tree(dir.path()), before) << spare;
+    }
+    EXPECT_TRUE(journalSaid);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(read(base + ".plt"), "new plt");
 }
 
 }  // namespace

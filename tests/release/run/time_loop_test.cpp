@@ -843,9 +843,10 @@ TEST(Zerogor, release_from_the_liquid_above_the_outside_density_at_the_orifice_r
     EXPECT_EQ(msgtext(msg, MSGLEN), want);
 
     // A full-bore hole: the leak flow opens at most 0.99 of the pipe's flow
-    // area, 0.99 * 527.787 = 522.509 kg/s.
+    // area, 0.99 * 527.787 = 522.509 kg/s. The section keeps its volume.
     zerogor_case(5.0e6f, 0.1f);
-    PIPGEO.AREA(2) = 0.7853981f * 0.1f * 0.1f;
+    PIPGEO.SECAREA(2) = 0.7853981f * 0.1f * 0.1f;
+    PIPGEO.DX(2) = 1200.0f / PIPGEO.SECAREA(2);
     ZEROGOR(msg, MSGLEN);
     EXPECT_NEAR(L.PKTOT(1), 522.509f, 0.01f);
     EXPECT_NEAR(L.ACMASS(1), 52000.0, 0.5);

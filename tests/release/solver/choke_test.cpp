@@ -36,7 +36,7 @@ constexpr double kFluxTol = 0.01;     // relative, on G*
 // A small hole in a wide pipe: the approach velocity is negligible.
 void small_hole() {
     EQUIPM.CHOAR(LEAK_ROW) = 0.7854f * 0.01f * 0.01f;
-    for (int i = 0; i <= MXB; ++i) PIPGEO.AREA(i) = 1.0f;
+    for (int i = 0; i <= MXB; ++i) PIPGEO.AREA(i) = PIPGEO.SECAREA(i) = 1.0f;
 }
 
 }  // namespace

@@ -141,6 +141,46 @@ TEST(Closures, RegimeWeightHasNoStep) {
     }
 }
 
+// Droplets inside the band where the closures are blended: the share w of
+// them (the weight of the intermittent closures) moves with the bulk liquid,
+// the rest with the gas core less their slip UDO, so that their velocity runs
+// from the core's at the band's lower edge to the liquid's at its upper one
+// without a step. Two boundaries of a horizontal 0.3 m pipe with 5 % droplets
+// (slip 0.3 m/s), gas at 8 m/s and liquid at 1 m/s: 80 % gas puts the weight
+// below the middle of the band, 40 % above it. Checked after the closures
+// and after a whole implicit step.
+TEST(Closures, DropletsInsideTheRegimeBandMoveWithTheBlend) {
+    char msg[MSGLEN];
+    for (float al : {0.8f, 0.4f}) {
+        SCOPED_TRACE(al);
+        fixture::single_pipe(2, 20.0f, 0.3f, 0.0f);
+        for (int s = 1; s <= PIPGEO.NSEC; ++s) {
+            fixture::fill(s, al, 1.0e6);
+            SECVAR.GA(s) = 0.05f;
+            SECVAR.BE(s) = 1.0f - al - 0.05f;
+            SECVAR.MD(s) = 0.05f * fixture::kRhoL;
+            SECVAR.ML(s) = SECVAR.BE(s) * fixture::kRhoL;
+            SECVAR.UG(s) = 8.0f;
+            SECVAR.UL(s) = 1.0f;
+            SECVAR.UDO(s) = 0.3f;
+        }
+        const int i = 3;
+        auto expect_blend = [&] {
+            const float w = SECVAR.WINT(i), core = SECVAR.UG(i) - SECVAR.UDO(i);
+            ASSERT_GT(w, 0.0f);
+            ASSERT_LT(w, 1.0f);
+            EXPECT_EQ(w<0.5f, al> 0.5f);
+            EXPECT_NEAR(SECVAR.UD(i), w * SECVAR.UL(i) + (1.0f - w) * core, 1e-5f * core);
+        };
+        STRGEO();
+        CLOSUR();
+        expect_blend();
+        int32_t ierr = 0;
+        ASSERT_TRUE(fixture::core_step(0.01, ierr, msg)) << msgtext(msg, MSGLEN);
+        expect_blend();
+    }
+}
+
 TEST(Closures, GasOnlyAndAnnular) {
     two_sections(1.0f, 0.0f);
     CLOCOR();

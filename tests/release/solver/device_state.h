@@ -92,7 +92,7 @@ inline void base_state() {
     NETDSC.KSEC(5) = -1;
     const float D = 0.3f;
     for (int i = 0; i <= MXB; ++i) {
-        PIPGEO.AREA(i) = 0.7854f * D * D;
+        PIPGEO.AREA(i) = PIPGEO.SECAREA(i) = 0.7854f * D * D;
         PIPGEO.DX(i) = 100.0f;
     }
     for (int s = 1; s <= 5; ++s) {

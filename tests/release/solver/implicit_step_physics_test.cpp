@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "pipe_fixture.h"
 #include "run/routines.h"
@@ -175,4 +176,97 @@ TEST(ImplicitStepPhysics, CriticalChokeHoldsItsLimit) {
         ASSERT_TRUE(core_step(0.05, ierr, msg)) << msgtext(msg, MSGLEN);
         EXPECT_NEAR(SECVAR.UG(b), 7.5f, 1e-4f);
     }
+}
+
+namespace {
+
+// Single-phase liquid through a 10 m spool of diameter d1 cut into n sections,
+// then `wide` sections of 250 m of diameter d2 to the outlet cell. Sections:
+// 1 the inlet cell, 2..n+1 the spool, n+2.. the wide pipe.
+void spool_line(int n, float d1, float d2, int wide) {
+    single_pipe(n + wide, 250.0f, d2, 0.0f);
+    PIPGEO.DCLO(1) = d1;
+    PIPGEO.DCLO(2) = d2;
+    PIPGEO.ROUGH(2) = PIPGEO.ROUGH(1);
+    const float a1 = 3.141593f * d1 * d1 * 0.25f, a2 = 3.141593f * d2 * d2 * 0.25f;
+    for (int s = 1; s <= PIPGEO.NSEC; ++s) {
+        const bool narrow = s <= n + 1;
+        PIPGEO.IPIPE(s) = narrow ? 1 : 2;
+        PIPGEO.DX(s) = narrow ? 10.0f / n : 250.0f;
+        PIPGEO.SECAREA(s) = narrow ? a1 : a2;
+        PIPGEO.DSEC(s) = PIPGEO.DBND(s) = narrow ? d1 : d2;
+        PIPGEO.AREA(s) = narrow || s == n + 2 ? a1 : a2;
+    }
+    PIPGEO.CFLFAC(n + 2) = a1 / a2;
+}
+
+// Darcy-Weisbach pressure gradient of the liquid at velocity u in diameter D,
+// with the explicit Moody factor (Mech. Eng. 69 (1947) 1005), Pa/m.
+double darcy(double u, double D) {
+    const double re = kRhoL * u * D / 1.0e-3, ed = 5.0e-5 / D;
+    const double lam =
+        std::max(64.0 / re, 0.0055 * (1.0 + std::pow(20000.0 * ed + 1.0e6 / re, 1.0 / 3.0)));
+    return lam * kRhoL * u * u / (2.0 * D);
+}
+
+}  // namespace
+
+// A short narrow spool in front of a long wide pipe, liquid (sound speed
+// 1000 m/s) settling to steady flow at 5 m/s in a 4-inch spool and 0.56 m/s in
+// the 12-inch pipe behind it, from a start with half as much flow again as
+// the inlet delivers. The momentum control volume of the boundary between the
+// two pipes reaches from the centre of a spool section (0.25-2.5 m long) to
+// that of a 250 m section.
+// - Start: the inlet's pressure falls by the water hammer of the mismatch,
+//   rho c du = 2 MPa, and no further: with the spool's flow taken as moving
+//   over the whole 126-128 m of that volume, it fell by 6 MPa.
+// - Steady: the pressure across the boundary is the wall friction of the two
+//   half-sections, each at its own velocity and diameter (Darcy-Weisbach, hand
+//   figures), plus what the change of bore itself takes, which cannot exceed
+//   the spool's momentum flux rho u^2 (20 kPa) and the liquid's weight over
+//   the change of diameter (1.6 kPa): counted over the donor's length the flux
+//   change came to 50-500 times that, and the spool's friction taken at the
+//   12-inch diameter over 250 m to 2.5 times. Cut into 2, 5, 10 or 20
+//   sections the spool gives the same inlet pressure less its own friction.
+TEST(ImplicitStepPhysics, ShortSpoolBeforeAWidePipeIsStableAndGivesTheSamePressureAtAnyCut) {
+    const float d1 = 0.1016f, d2 = 0.3048f;
+    const double u1 = 5.0, u2 = u1 * (d1 / d2) * (d1 / d2), p0 = 5.0e6;
+    const double G = kRhoL * u1;  // kg/(m2 s) into the first spool section
+    const double hammer = kRhoL * 1000.0 * 0.5 * u1;
+    const double flux = kRhoL * u1 * u1, bore = flux + kRhoL * GRAV * (d2 - d1);
+    constexpr double kHammerTol = 0.25;  // relative: the friction and the wave's reflections
+    std::vector<double> inlet;
+    for (int n : {2, 5, 10, 20}) {
+        SCOPED_TRACE(n);
+        // The line at the outlet's pressure, moving at `share` times the
+        // flow the inlet delivers, for `steps` steps of 0.01 s; the lowest
+        // pressure the spool saw.
+        auto run = [&](double share, int steps) {
+            spool_line(n, d1, d2, 4);
+            hydrostatic(0.0f, p0);
+            for (int i = 3; i <= PIPGEO.NSEC; ++i)
+                SECVAR.UL(i) = SECVAR.UG(i) = static_cast<float>(share * (i <= n + 2 ? u1 : u2));
+            EQUIPM.NSOUR = 1;
+            EQUIPM.ISOUR(1) = 2;
+            EQUIPM.WLSOUR(1) = static_cast<float>(G);
+            int32_t ierr = 0;
+            double lowest = p0;
+            for (int step = 0; step < steps; ++step) {
+                EXPECT_TRUE(core_step(0.01, ierr, msg)) << msgtext(msg, MSGLEN) << " step " << step;
+                refresh_properties();
+                for (int s = 2; s <= n + 1; ++s) lowest = std::min(lowest, double(SECVAR.PT(s)));
+            }
+            return lowest;
+        };
+        EXPECT_LT(p0 - run(1.5, 1000), (1.0 + kHammerTol) * hammer);
+        run(1.0, 4000);
+        EXPECT_NEAR(SECVAR.UL(n + 2), u1, 5e-3 * u1);
+        EXPECT_NEAR(SECVAR.UL(n + 4), u2, 5e-3 * u2);
+        const double dx1 = 10.0 / n;
+        const double halves = darcy(u1, d1) * dx1 / 2.0 + darcy(u2, d2) * 125.0;
+        const double step = SECVAR.PT(n + 1) - SECVAR.PT(n + 2);
+        EXPECT_LT(std::fabs(step - halves), bore) << "step " << step << " friction " << halves;
+        inlet.push_back(SECVAR.PT(2) - darcy(u1, d1) * (10.0 - dx1 / 2.0));
+    }
+    for (double p : inlet) EXPECT_NEAR(p, inlet.front(), 0.01 * flux);
 }

@@ -32,25 +32,39 @@ class LeakFlow : public devtest::DeviceTest {};
 TEST_F(LeakFlow, subcritical_liquid_leak_follows_the_orifice_equation) {
     // Cd A sqrt(2 rho dp): 0.84 x 0.7854 x 0.05^2 x sqrt(2 x 800 x 1e6)
     // = 65.9736 kg/s (hand calculation, checked in Python).
-    base_state();
-    SECVAR.HL(LEAK_SEC) = 1.0e5f;
-    SECVAR.HG(LEAK_SEC) = 3.0e5f;
-    PIPGEO.ZSEC(LEAK_SEC) = -100.0f;
-    int32_t IERR = 0;
-    chokes_then_leak(IERR);
-    ASSERT_EQ(IERR, 0);
     const double W_ref = 0.84 * 0.7854 * 0.05 * 0.05 * std::sqrt(2.0 * 800.0 * 1.0e6);
-    EXPECT_NEAR(LEKRES.GTLEAK(1) / -W_ref, 1.0, 1e-5);
     EXPECT_NEAR(W_ref, 65.9736, 1e-4);
-    const double Ap = PIPGEO.AREA(LEAK_SEC);
-    EXPECT_FLOAT_EQ(LEKRES.WGLEAK(1), 0.0f);
-    EXPECT_NEAR(LEKRES.WLLEAK(1) * Ap, LEKRES.GTLEAK(1), 1e-5 * W_ref);
-    // Energy carried out: (h_l + z g) x flux / dx.
-    const double flux = LEKRES.GTLEAK(1) / Ap;
-    EXPECT_NEAR(LEKRES.HLEAK(1), (1.0e5 - 100.0 * 9.80665) * flux / 100.0,
-                1e-4 * std::fabs(LEKRES.HLEAK(1)));
-    EXPECT_LT(LEKRES.HLEAK(1), 0.0f);
-    EXPECT_FLOAT_EQ(LEKRES.LEAKFLOW, LEKRES.GTLEAK(1));
+    // The hole in a section of a uniform pipe, and in the first section of a
+    // 12-inch pipe behind a 4-inch one, whose upstream boundary has the
+    // 4-inch area: the fluxes are referred to the section's own area, which
+    // the mass step takes them out of, so the section loses what the leak
+    // reports.
+    struct Row {
+        const char* where;
+        float boundary_diameter;  // m; the section's own is 0.3 m
+    };
+    for (const Row& row :
+         {Row{"uniform pipe", 0.3f}, Row{"first section after a widening", 0.1f}}) {
+        SCOPED_TRACE(row.where);
+        base_state();
+        PIPGEO.AREA(LEAK_SEC) = 0.7854f * row.boundary_diameter * row.boundary_diameter;
+        SECVAR.HL(LEAK_SEC) = 1.0e5f;
+        SECVAR.HG(LEAK_SEC) = 3.0e5f;
+        PIPGEO.ZSEC(LEAK_SEC) = -100.0f;
+        int32_t IERR = 0;
+        chokes_then_leak(IERR);
+        ASSERT_EQ(IERR, 0);
+        EXPECT_NEAR(LEKRES.GTLEAK(1) / -W_ref, 1.0, 1e-5);
+        const double Ap = PIPGEO.SECAREA(LEAK_SEC);
+        EXPECT_FLOAT_EQ(LEKRES.WGLEAK(1), 0.0f);
+        EXPECT_NEAR(LEKRES.WLLEAK(1) * Ap / -W_ref, 1.0, 1e-5);
+        // Energy carried out: (h_l + z g) x flux / dx.
+        const double flux = -W_ref / Ap;
+        EXPECT_NEAR(LEKRES.HLEAK(1), (1.0e5 - 100.0 * 9.80665) * flux / 100.0,
+                    1e-4 * std::fabs(LEKRES.HLEAK(1)));
+        EXPECT_LT(LEKRES.HLEAK(1), 0.0f);
+        EXPECT_FLOAT_EQ(LEKRES.LEAKFLOW, LEKRES.GTLEAK(1));
+    }
 }
 
 TEST_F(LeakFlow, gas_leak_is_capped_at_the_critical_flow) {
@@ -66,7 +80,7 @@ TEST_F(LeakFlow, gas_leak_is_capped_at_the_critical_flow) {
     const double CdA = 0.84 * 0.7854 * 0.05 * 0.05;
     EXPECT_NEAR(-LEKRES.GTLEAK(1), EQUIPM.CHOWC(LEAK_ROW), 1e-5 * EQUIPM.CHOWC(LEAK_ROW));
     EXPECT_NEAR(-LEKRES.GTLEAK(1) / (CdA * 16304.37), 1.0, 0.01);
-    const double Ap = PIPGEO.AREA(LEAK_SEC);
+    const double Ap = PIPGEO.SECAREA(LEAK_SEC);
     EXPECT_NEAR(LEKRES.WGLEAK(1) * Ap, LEKRES.GTLEAK(1), 1e-5 * std::fabs(LEKRES.GTLEAK(1)));
     EXPECT_FLOAT_EQ(LEKRES.WLLEAK(1), 0.0f);
 }
