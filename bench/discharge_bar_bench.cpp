@@ -6,8 +6,10 @@
 // scenario, the run's wall time, the simulated time it reached, the steps the
 // bar made and its longest stand: the longest wall time the bar showed one
 // value, from the start of the command to its end, and that stand's share of
-// the run. With --trace DIR, writes DIR/<scenario>.bar.csv (wall s, bar) and
-// DIR/<scenario>.calls.csv (wall s, percentage, simulated s, held).
+// the run; then the bar at a third of the run's wall time and when it first
+// passed half (share of the run). With --trace DIR, writes
+// DIR/<scenario>.bar.csv (wall s, bar) and DIR/<scenario>.calls.csv (wall s,
+// percentage, simulated s, held).
 // Not a test: it measures. Offscreen unless QT_QPA_PLATFORM says otherwise.
 //
 //   build-rel/bench/discharge_bar_bench [--trace DIR] SCENARIO.zef...
@@ -112,8 +114,9 @@ int main(int argc, char** argv) {
     CReleaseModel::SetReleaseEntry(recordingRelease);
 
     QTemporaryDir work;
-    std::printf("%-34s %9s %12s %6s %10s %8s %9s %8s\n", "scenario", "wall_s", "simulated_s",
-                "steps", "stand_s", "at_bar", "from_s", "share_%");
+    std::printf("%-34s %9s %12s %6s %10s %8s %9s %8s %8s %8s\n", "scenario", "wall_s",
+                "simulated_s", "steps", "stand_s", "at_bar", "from_s", "share_%", "third",
+                "half_%");
     for (const QString& source : scenarios) {
         const QString name = QFileInfo(source).fileName();
         const QString copy = work.filePath(name);
@@ -150,8 +153,16 @@ int main(int argc, char** argv) {
         }
         if (wall - last > longest) longest = wall - last, from = last, at = lastBar;
         const double simulated = g_calls.empty() ? 0.0 : g_calls.back().seconds;
-        std::printf("%-34s %9.2f %12.0f %6zu %10.2f %8d %9.2f %8.1f\n", qPrintable(name), wall,
-                    simulated, shown.size(), longest, at, from, 100.0 * longest / wall);
+        // The bar a third of the way through the run, and when it passed half.
+        int third = 0;
+        double half = wall;
+        for (const Shown& s : shown) {
+            if (s.wall <= wall / 3.0) third = s.bar;
+            if (s.bar > 50 && s.wall < half) half = s.wall;
+        }
+        std::printf("%-34s %9.2f %12.0f %6zu %10.2f %8d %9.2f %8.1f %8d %8.0f\n", qPrintable(name),
+                    wall, simulated, shown.size(), longest, at, from, 100.0 * longest / wall, third,
+                    100.0 * half / wall);
 
         if (!traceDir.isEmpty()) {
             QDir().mkpath(traceDir);

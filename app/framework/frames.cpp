@@ -198,7 +198,7 @@ void CMDIFrameWnd::OnWindowNew() {
     CDocument* doc = active ? active->GetActiveDocument() : nullptr;
     CDocTemplate* tmpl = active ? active->GetTemplate() : nullptr;
     if (!doc || !tmpl) {
-        AfxMessageBox(AFX_IDP_COMMAND_FAILURE);
+        AfxMessageBox(AFX_IDP_COMMAND_FAILURE, MB_ICONERROR);
         return;
     }
     if (CMDIChildWnd* frame = tmpl->CreateNewFrame(doc, active))

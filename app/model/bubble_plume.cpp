@@ -5,6 +5,8 @@
 
 #include <vexil/dia_xml.h>
 
+#include <release/release.h>
+
 #include <glib.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <iomanip>
 #include <locale>
+#include <numbers>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -23,8 +26,7 @@ namespace {
 // lambda = 0.65 (lambda^2 = 0.4225) enter the velocity scale through
 // K = (1 + lambda^2) / (2 alpha^2).
 constexpr double kPlumeK = (0.4225 + 1.0) / (2.0 * 0.01);
-// g / pi with g = 9.80665 m/s2.
-constexpr double kGravityOverPi = 3.121553645344271;
+constexpr double kGravityOverPi = RELEASE_GRAVITY / std::numbers::pi;
 // The plume front travels slower than the steady centreline: its arrival time
 // is 1.333 transit times after the gas left the leak.
 constexpr double kFrontDelay = 1.333;

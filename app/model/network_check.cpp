@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,11 +94,19 @@ bool startsBelowHighest(float outlet) {
 }
 
 void checkOutlet(const orvane::ReleaseInput& in) {
-    // The run starts from a pressure a little above the outlet's.
-    if (!startsAtOrAboveLowest(in.bnd.POUT) || !startsBelowHighest(in.bnd.POUT))
-        refuse(IDS_OUTLET_PRESSURE_OUT_OF_RANGE, in.outlet_obj,
-               DisplayValues("PRESSURE", {in.bnd.POUT, LowestOutletPressure(),
-                                          MAX_START_PRESSURE / RELEASE_OUTLET_START_FACTOR}));
+    // The run starts from a pressure a little above the outlet's. The limits
+    // read as the outlet's dialog offers them; the pressure with the digits
+    // that tell it from them.
+    if (startsAtOrAboveLowest(in.bnd.POUT) && startsBelowHighest(in.bnd.POUT)) return;
+    const QString low = OfferedLimit("PRESSURE", LowestOutletPressure(), false);
+    const QString high = OfferedLimit("PRESSURE", HighestOutletPressure(), true);
+    QString shown = DisplayValue("PRESSURE", in.bnd.POUT);
+    const double offset = ToDisplayUnits("PRESSURE", 0.0f);
+    const double factor = double(ToDisplayUnits("PRESSURE", 1.0f)) - offset;
+    for (int digits = 7; (shown == low || shown == high) && digits <= 12; ++digits)
+        shown = QString::asprintf("%.*g", digits, offset + in.bnd.POUT * factor) +
+                QLatin1Char(' ') + GetUnitLabel("PRESSURE", false);
+    refuse(IDS_OUTLET_PRESSURE_OUT_OF_RANGE, in.outlet_obj, {shown, low, high});
 }
 
 void checkPipes(const orvane::ReleaseInput& in) {
@@ -123,7 +132,7 @@ void checkPipes(const orvane::ReleaseInput& in) {
     }
 }
 
-void checkSections(const orvane::ReleaseInput& in) {
+void checkSections(const orvane::ReleaseInput& in, diagram_data* diagram) {
     int total = 0, crossing = 0;
     for (int b = 0; b < in.net.NBR; ++b) {
         const std::vector<LibraryPipe> pipes = libraryPipes(in, b);
@@ -132,11 +141,17 @@ void checkSections(const orvane::ReleaseInput& in) {
             if (total > RELEASE_MAX_SECTIONS && crossing == 0) crossing = in.segment_obj[b][s];
         }
     }
-    if (total > RELEASE_MAX_SECTIONS)
-        refuse(IDS_TOO_MANY_SECTIONS, crossing,
-               {QString::number(total), QString::number(RELEASE_MAX_SECTIONS),
-                DisplayValue("LENGTH", FULL_SECTIONS_FROM),
-                QString::number(RELEASE_MAX_PIPE_SECTIONS)});
+    if (total <= RELEASE_MAX_SECTIONS) return;
+    std::vector<QString> args = {QString::number(total), QString::number(RELEASE_MAX_SECTIONS),
+                                 DisplayValue("LENGTH", FULL_SECTIONS_FROM),
+                                 QString::number(RELEASE_MAX_PIPE_SECTIONS)};
+    // The pipeline where the count passes the limit, by its label where it has one.
+    diagram_object* pipe = diagram ? object_find_by_xref(diagram, crossing) : nullptr;
+    const QString title = pipe ? ObjectTitle(pipe) : QString();
+    if (!pipe || title == QString::fromUtf8(ShownTypeName(TypeName(pipe))))
+        refuse(IDS_TOO_MANY_SECTIONS, crossing, std::move(args));
+    args.push_back(title);
+    refuse(IDS_TOO_MANY_SECTIONS_NAMED, crossing, std::move(args));
 }
 
 void checkLeak(const orvane::ReleaseInput& in, const LeakPlace& place) {
@@ -208,6 +223,42 @@ QString DisplayValue(const char* key, double internalValue) {
     const double shown = ToDisplayUnits(key, static_cast<float>(internalValue));
     const QString unit = GetUnitLabel(key, false);
     const QString number = QString::asprintf("%.6g", shown);
+    return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
+}
+
+QString OfferedNumber(double limit, bool upper, const std::function<bool(const QString&)>& taken) {
+    if (!std::isfinite(limit)) return {};
+    for (int digits = 6; digits <= 9; ++digits) {
+        const double step =
+            limit == 0.0 ? 0.0
+                         : std::pow(10.0, std::floor(std::log10(std::fabs(limit))) - digits + 1);
+        const double inside = step == 0.0 ? 0.0
+                              : upper     ? std::floor(limit / step) * step
+                                          : std::ceil(limit / step) * step;
+        // A limit that reads back a hair outside takes the next number in.
+        for (const double candidate : {inside, upper ? inside - step : inside + step}) {
+            // A whole number of up to twelve digits reads in full.
+            const double magnitude = std::fabs(candidate);
+            const int shown = magnitude >= 1.0 && magnitude < 1.0e12
+                                  ? std::max(digits, int(std::floor(std::log10(magnitude))) + 1)
+                                  : digits;
+            const QString number = QString::asprintf("%.*g", shown, candidate);
+            if (taken(number)) return number;
+        }
+    }
+    return {};
+}
+
+QString OfferedLimit(const char* key, double internalLimit, bool upper) {
+    // Read back as the dialog reads a typed number: a double, kept as a
+    // float, converted to internal units.
+    const QString number = OfferedNumber(
+        ToDisplayUnits(key, static_cast<float>(internalLimit)), upper, [key](const QString& text) {
+            const float typed = static_cast<float>(text.toDouble());
+            return IsWithinRange(key, FromDisplayUnits(key, typed));
+        });
+    if (number.isEmpty()) return DisplayValue(key, internalLimit);
+    const QString unit = GetUnitLabel(key, false);
     return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
 }
 
@@ -359,9 +410,10 @@ void CheckPropertyTableRange(const orvane::ReleaseInput& in) {
                DisplayValues("PRESSURE", {in.lek.LEKPB, highest}));
 }
 
-void CheckLibraryLimits(const orvane::ReleaseInput& in, const LeakPlace& leak, float endTime) {
+void CheckLibraryLimits(const orvane::ReleaseInput& in, const LeakPlace& leak, float endTime,
+                        diagram_data* diagram) {
     checkPipes(in);
-    checkSections(in);
+    checkSections(in, diagram);
     checkOutlet(in);
     checkLeak(in, leak);
     if (!std::isfinite(endTime))

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "fluid_model.h"
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include <QString>
 
 struct diagram_object;
+struct diagram_data;
 
 namespace network {
 
@@ -27,6 +29,19 @@ QString DisplayValue(const char* key, double internalValue);
 // digits (6 at least) as it takes to tell apart any two that differ: a value
 // one step past a limit never reads as the limit.
 std::vector<QString> DisplayValues(const char* key, std::initializer_list<double> internalValues);
+
+// A limit as a message offers it to be typed: the number (no unit) of the
+// fewest digits, six at least, rounded toward the inside of the range
+// (upper: down, else up), that `taken` accepts; empty when none of up to
+// nine digits is.
+QString OfferedNumber(double limit, bool upper, const std::function<bool(const QString&)>& taken);
+// A limit of a field's range as a message offers it to be typed, in display
+// units with the unit name: the fewest digits, six at least, rounded toward
+// the inside of the range (upper: down, else up), whose number typed into the
+// field is taken (within RangeOfQuantity once read back as a float and
+// converted to internal units). A limit that cannot be offered so reads as
+// DisplayValue shows it.
+QString OfferedLimit(const char* key, double internalLimit, bool upper);
 
 // The refusal of a discharge run's end time (s after the leak opens; 0 for
 // none) outside what the run takes, or id 0; the check and the Discharge
@@ -84,8 +99,11 @@ struct LeakPlace {
 };
 
 // The built record (coordinates computed) against the library's input
-// checks, in the order the library makes them. Throws ValidationError.
-void CheckLibraryLimits(const orvane::ReleaseInput& in, const LeakPlace& leak, float endTime);
+// checks, in the order the library makes them. Throws ValidationError; with
+// the diagram, a refusal of the whole network names the pipeline where it
+// passes the limit.
+void CheckLibraryLimits(const orvane::ReleaseInput& in, const LeakPlace& leak, float endTime,
+                        diagram_data* diagram = nullptr);
 
 // Every pipeline's ambient temperature and every inlet's temperature within
 // the temperatures the record's property tables serve, and the leak's back

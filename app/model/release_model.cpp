@@ -25,7 +25,8 @@ constexpr float MIN_PIPELINE_LENGTH = 30.0f;  // m
     throw ValidationError{id, obj ? obj->xref : 0};
 }
 
-// A fault of one pipeline or junction names it by its label, where it has one.
+// A fault of one pipeline or junction names it by its label, where it has one,
+// as zef_run names the object of a refusal.
 [[noreturn]] void failNamed(unsigned id, unsigned namedId, diagram_object* obj) {
     const QString title = network::ObjectTitle(obj);
     if (title == QString::fromUtf8(network::ShownTypeName(network::TypeName(obj)))) fail(id, obj);
@@ -47,6 +48,25 @@ void CReleaseModel::SetFluidClass(int fluidClass) {
     m_fluidClass = fluidClass;
     m_validated = false;
     m_upToDate = false;
+}
+
+void CReleaseModel::CheckRepairedSetup() const {
+    if (m_repairedSetup.isEmpty()) return;
+    const RepairedValueShown shown = ShownSetupValue(m_control, m_repairedSetup.front());
+    throw RepairRefusal(shown.place, shown.label, shown.value, shown.place);
+}
+
+ValidationError CReleaseModel::CheckEnteredValues(diagram_data* diagram) const {
+    try {
+        CheckRepairedSetup();
+        for (guint k = 0; diagram && diagram->layers && k < diagram->layers->len; ++k)
+            for (GList* l = static_cast<layer*>(g_ptr_array_index(diagram->layers, k))->objects; l;
+                 l = l->next)
+                network::CheckConfirmedValues(static_cast<diagram_object*>(l->data), m_fluidClass);
+    } catch (const ValidationError& e) {
+        return e;
+    }
+    return ValidationError{0, 0};
 }
 
 bool CReleaseModel::ValidateNetwork(diagram_data* diagram, float gasDensity, float oilDensity,
@@ -76,10 +96,7 @@ bool CReleaseModel::ValidateNetwork(diagram_data* diagram, float gasDensity, flo
         Record& in = *m_input;
         in.SetResultFileName(resultPath);
         // A run setting the user never entered is not run on.
-        if (!m_repairedSetup.isEmpty()) {
-            const RepairedValueShown shown = ShownSetupValue(m_control, m_repairedSetup.front());
-            throw RepairRefusal(shown.place, shown.label, shown.value, shown.place);
-        }
+        CheckRepairedSetup();
 
         if (!diagram || !diagram->layers || diagram->layers->len != 1)
             throw ValidationError{IDS_FILE_STRUCTURE, 0};
@@ -117,7 +134,7 @@ bool CReleaseModel::ValidateNetwork(diagram_data* diagram, float gasDensity, flo
             if (!IsType(left, network::TEXT)) fail(IDS_NO_OUTLET_OR_NOT_TREE, left);
 
         ComputeBranchCoordinates(in.net.NBR - 1, 0.0f);
-        network::CheckLibraryLimits(in, m_leakPlace, m_control.TUSER);
+        network::CheckLibraryLimits(in, m_leakPlace, m_control.TUSER, diagram);
 
         BuildFluidTables(in, m_fluidClass, gasDensity, oilDensity, gasOilRatio, waterCut,
                          components, m_warning);
@@ -228,7 +245,7 @@ int CReleaseModel::ParseBranch(diagram_object* from, diagram_object* pipe, float
             int j = ParseJunction(pipe, node, u, upDepth);
             branch = AddBranch(pipe->xref, in.junction_obj[j]);
             if (in.net.NBJ[j] == orvane::MAX_BRANCHES_PER_JUNCTION)
-                fail(IDS_MAX_PIPES_AT_JUNCTION, pipe);
+                failNamed(IDS_MAX_PIPES_AT_JUNCTION, IDS_MAX_PIPES_AT_JUNCTION_NAMED, pipe);
             in.IBJ(j, in.net.NBJ[j]++) = branch + 1;  // the branch leaving the junction, last
             found = true;
         } else if (IsType(node, network::SPILL_POINT)) {
@@ -244,7 +261,7 @@ int CReleaseModel::ParseBranch(diagram_object* from, diagram_object* pipe, float
     if (!found) failNamed(IDS_PIPELINE_BOTH_ENDS, IDS_PIPELINE_BOTH_ENDS_NAMED, pipe);
 
     BRREC& br = in.br[branch];
-    if (br.NPIPE == orvane::MAX_SEGMENTS) fail(IDS_MAX_SEGMENTS, pipe);
+    if (br.NPIPE == orvane::MAX_SEGMENTS) failNamed(IDS_MAX_SEGMENTS, IDS_MAX_SEGMENTS_NAMED, pipe);
     const int s = br.NPIPE++;
     in.segment_obj[branch][s] = pipe->xref;
     PIPSEG& seg = br.PIPE[s];
@@ -305,12 +322,13 @@ int CReleaseModel::ParseJunction(diagram_object* from, diagram_object* junction,
     --m_traceLevel;
     if (upstream.size() < 2)
         failNamed(IDS_JUNCTION_THREE_BRANCHES, IDS_JUNCTION_THREE_BRANCHES_NAMED, junction);
-    if (in.net.NJUN == orvane::MAX_JUNCTIONS) fail(IDS_MAX_JUNCTIONS, junction);
+    if (in.net.NJUN == orvane::MAX_JUNCTIONS)
+        failNamed(IDS_MAX_JUNCTIONS, IDS_MAX_JUNCTIONS_NAMED, junction);
     const int j = in.net.NJUN++;
     in.junction_obj[j] = junction->xref;
     for (int b : upstream) {
         if (in.net.NBJ[j] == orvane::MAX_BRANCHES_PER_JUNCTION)
-            fail(IDS_MAX_PIPES_AT_JUNCTION, junction);
+            failNamed(IDS_MAX_PIPES_AT_JUNCTION, IDS_MAX_PIPES_AT_JUNCTION_NAMED, junction);
         in.IBJ(j, in.net.NBJ[j]++) = b + 1;
     }
     return j;

@@ -98,6 +98,11 @@ public:
     bool ValidateNetwork(diagram_data* diagram, float gasDensity, float oilDensity,
                          float gasOilRatio, float waterCut,
                          const std::vector<FluidComponent>& components, const char* resultPath);
+    // The first value the user has not entered or confirmed (a repaired run
+    // setting, a repaired value of an object, an inlet rate pending since the
+    // fluid changed), as ValidateNetwork refuses it, or id 0: a run can be
+    // refused on it before anything is saved or built.
+    ValidationError CheckEnteredValues(diagram_data* diagram) const;
 
     // Fluid class: 0 black oil, 1 gas composition. A change clears the
     // validated and up-to-date flags.
@@ -159,12 +164,20 @@ private:
         QString label;
         float rate;      // as entered, Sm3/d
         float massRate;  // as the run reads it, kg/s
+        int branch;      // the branch it starts, 1-based as the library numbers it
     };
     std::vector<InletRate> m_inlets;
     void NoteInletRates();
+    // Throws IDS_SETUP_VALUE_REPAIRED for the first run setting not confirmed.
+    void CheckRepairedSetup() const;
+    // The inlets whose flow passes through branch b (1-based): its own, or
+    // those of the branches that meet at the junction it leaves.
+    std::vector<const InletRate*> InletsFeeding(int branch) const;
     // The text that names the inlet driving an impossible pressure, for a
     // failure or a warning of one (empty for another message or without
-    // inlets).
+    // inlets): the one that feeds the branch the library names, else the
+    // one of the largest mass rate; a warning gives the pressure reached in
+    // the display units.
     QString PressureHint(const QString& message) const;
 
     // Objects ordered by object number.

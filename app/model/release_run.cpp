@@ -2,6 +2,7 @@
 // validated record (leak values, branch names).
 #include "release_model.h"
 
+#include "network_check.h"
 #include "network_values.h"
 #include "plot_launch.h"
 #include "result_files.h"
@@ -10,6 +11,7 @@
 #include "units.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <vexil/diagramdata.h>
 #include <vexil/network_objects.h>
@@ -41,7 +43,7 @@ int32_t RELEASE_CALL dischargeProgress(int32_t percent) {
     int32_t held = 0;
     const CReleaseModel::ReleaseTimeEntry time = g_releaseTimeEntry;
     (time ? time : &RELTIM)(&seconds, &held);
-    return ReportToCurrentTask(g_bar.Shown(percent, seconds, held != 0), held ? seconds : -1.0);
+    return ReportToCurrentTask(g_bar.Step(percent, seconds, held != 0), held ? seconds : -1.0);
 }
 
 }  // namespace
@@ -101,8 +103,10 @@ void CReleaseModel::Run() {
         warning.replace(files.StagedBase() + QLatin1Char('.'),
                         ResultBasePath(resultPath) + QLatin1Char('.'));
     if (ierr == 0) {
+        // The sentence in the user's words and units comes first, where the
+        // summary's warnings box shows it without scrolling.
         const QString hint = PressureHint(warning);
-        if (!hint.isEmpty()) warning += QLatin1Char(' ') + hint;
+        if (!hint.isEmpty()) warning = hint + QLatin1Char(' ') + warning;
     }
     m_upToDate = false;
     if (ierr == 0 && m_resultFiles) {
@@ -156,9 +160,27 @@ void CReleaseModel::NoteInletRates() {
             for (int row = 0; row < text->numlines && label.isEmpty(); ++row)
                 if (text->line[row] && text->strlen[row] > 0)
                     label = QString::fromUtf8(text->line[row], text->strlen[row]);
-        m_inlets.push_back(
-            {label, static_cast<float>(network::Value(inlet, "flowrate")), m_input->bnd.QIN[k]});
+        m_inlets.push_back({label, static_cast<float>(network::Value(inlet, "flowrate")),
+                            m_input->bnd.QIN[k], k + 1});
     }
+}
+
+std::vector<const CReleaseModel::InletRate*> CReleaseModel::InletsFeeding(int branch) const {
+    std::vector<const InletRate*> feeding;
+    for (const InletRate& inlet : m_inlets)
+        if (inlet.branch == branch) feeding.push_back(&inlet);
+    if (!feeding.empty() || !m_input) return feeding;
+    // A branch that leaves a junction (the last of its list) carries what
+    // every branch coming in there carries; the tree has no loops.
+    const orvane::ReleaseInput& in = *m_input;
+    for (int j = 0; j < in.net.NJUN && j < orvane::MAX_JUNCTIONS; ++j) {
+        const int n = in.net.NBJ[j];
+        if (n < 2 || in.IBJ(j, n - 1) != branch) continue;
+        for (int m = 0; m < n - 1; ++m)
+            if (in.IBJ(j, m) != branch)
+                for (const InletRate* inlet : InletsFeeding(in.IBJ(j, m))) feeding.push_back(inlet);
+    }
+    return feeding;
 }
 
 QString CReleaseModel::PressureHint(const QString& message) const {
@@ -169,18 +191,37 @@ QString CReleaseModel::PressureHint(const QString& message) const {
     if ((!failed && !message.contains(QLatin1String(RELEASE_PRESSURE_ROSE_TEXT))) ||
         m_inlets.empty())
         return {};
-    const InletRate* drives = &m_inlets.front();
-    for (const InletRate& inlet : m_inlets)
-        if (inlet.massRate > drives->massRate) drives = &inlet;
+    // "... 1438.6 BAR IN SECTION 2 OF BRANCH 2, ...": the pressure where the
+    // library names one, and the branch it rose in.
+    static const QRegularExpression where(
+        QStringLiteral("(?:([0-9]+(?:\\.[0-9]*)?) BAR IN )?SECTION [0-9]+ OF BRANCH ([0-9]+)"));
+    const QRegularExpressionMatch found = where.match(message);
+    std::vector<const InletRate*> feeding;
+    if (found.hasMatch()) feeding = InletsFeeding(found.captured(2).toInt());
+    if (feeding.empty())
+        for (const InletRate& inlet : m_inlets) feeding.push_back(&inlet);
+    const InletRate* drives = feeding.front();
+    for (const InletRate* inlet : feeding)
+        if (inlet->massRate > drives->massRate) drives = inlet;
     const char* key = InletRateKey(m_fluidClass);
     const QString rate =
         QString::asprintf("%g ", static_cast<double>(ToDisplayUnits(key, drives->rate))) +
         GetUnitLabel(key, false) +
         (m_fluidClass == FLUID_BLACK_OIL ? QStringLiteral(" total liquid flow rate")
                                          : QStringLiteral(" total gas flow rate"));
-    return AfxFormatString2(
-        failed ? IDS_INLET_RATE_DRIVES_PRESSURE : IDS_INLET_RATE_RAISES_PRESSURE, drives->label,
-        rate);
+    if (failed) return AfxFormatString2(IDS_INLET_RATE_DRIVES_PRESSURE, drives->label, rate);
+    bool read = false;
+    const double bar = found.captured(1).toDouble(&read);
+    const QString reached =
+        read ? network::DisplayValue("PRESSURE", bar * 1.0e5)
+             : QStringLiteral("more than %1")
+                   .arg(network::DisplayValue("PRESSURE", RELEASE_HIGHEST_LINE_PRESSURE));
+    return AfxLoadString(IDS_INLET_RATE_RAISES_PRESSURE)
+        .replace(QStringLiteral("%1"), drives->label)
+        .replace(QStringLiteral("%2"), rate)
+        .replace(QStringLiteral("%3"), reached)
+        .replace(QStringLiteral("%4"),
+                 network::DisplayValue("PRESSURE", RELEASE_HIGHEST_LINE_PRESSURE));
 }
 
 float CReleaseModel::GetLeakDepth() const {

@@ -75,6 +75,10 @@ enum : unsigned {
     IDS_FILE_TOO_MANY_OBJECTS = 16248,          // "%1" the file, "%2" its objects, "%3" the most
     IDS_PIPELINE_BOTH_ENDS_NAMED = 16250,       // 16116 for "%1", the pipeline by its label
     IDS_JUNCTION_THREE_BRANCHES_NAMED = 16251,  // 16119 for "%1", the junction by its label
+    IDS_MAX_SEGMENTS_NAMED = 16340,             // 16106 for "%1", the pipeline by its label
+    IDS_MAX_JUNCTIONS_NAMED = 16341,            // 16107 for "%1", the junction by its label
+    IDS_MAX_PIPES_AT_JUNCTION_NAMED = 16342,    // 16108 for "%1", the pipeline or junction
+    IDS_TOO_MANY_SECTIONS_NAMED = 16343,        // 16205 and "%5", the pipeline where it passes
 };
 
 // String-table ids the discharge run raises.
@@ -85,7 +89,8 @@ enum : unsigned {
     IDS_LEAK_DIAMETER_UNAVAILABLE = 16160,
     IDS_LEAK_AMBIENT_TEMP_UNAVAILABLE = 16165,
     IDS_INLET_RATE_DRIVES_PRESSURE = 16290,  // "%1" the inlet, "%2" its rate
-    IDS_INLET_RATE_RAISES_PRESSURE = 16330,  // "%1" the inlet, "%2" its rate
+    // "%1" the inlet, "%2" its rate, %3 the pressure reached, %4 the highest a pipeline carries
+    IDS_INLET_RATE_RAISES_PRESSURE = 16330,
 };
 
 // String-table ids of the task messages.
@@ -129,6 +134,7 @@ enum : int {
     IDS_SAVE_BEFORE_NEARFIELD = 16157,
     IDS_CONFIRM_NEARFIELD = 16158,
     IDS_NO_DISCHARGE_DATA = 16161,
+    IDS_DISCHARGE_OUTDATED = 16346,  // a summary there, but of the scenario before an edit
     IDS_CONFIRM_FLUID = 16196,
     // A run that stopped: its release time is only a lower bound.
     IDS_TIME_AT_LEAST = 16270,            // "at least %1", the time
@@ -140,6 +146,9 @@ enum : int {
     IDS_RUNS_USE_THE_BLACK_OIL = 16294,
     IDS_INLET_RATES_TO_ENTER = 16242,   // "%1" the fluid the runs now use
     IDS_PARSE_REAL_ABOVE_ZERO = 16299,  // "%1" the top of the range
+    // A field's refused number: "%1" the field, "%2" and "%3" the range with its unit.
+    IDS_FIELD_RANGE = 16344,
+    IDS_FIELD_ABOVE_ZERO = 16345,  // "%1" the field, "%2" the top of the range with its unit
 };
 
 // Column headings and refusals of the Gas Composition dialog.

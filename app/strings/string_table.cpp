@@ -94,6 +94,9 @@ const StringEntry kStrings[] = {
     {16159, "The scenario was not validated. Leakage depth unavailable!"},
     {16160, "The scenario was not validated. Leakage diameter unavailable!"},
     {16161, "Cannot run Nearfield Model due to missing Discharge data!"},
+    {16346,
+     "The discharge result is outdated: the scenario was changed since the discharge was "
+     "calculated. Calculate the discharge again before the nearfield (Calculate All runs both)."},
     {16162, "Problem with unit conversion parameters"},
     {16163, "Could not open scenario's result file (.PLT)!"},
     {16164,
@@ -155,7 +158,7 @@ const StringEntry kStrings[] = {
     {16271, "%1 (the run stopped)"},
     {16211,
      "The %1 of %2 lies outside %3 to %4, the temperatures the fluid's property tables serve."},
-    {16212, "The outlet's pressure of %1 must be at least %2 and below %3."},
+    {16212, "The outlet's pressure of %1 must be at least %2 and at most %3."},
     {16213, "The pipeline's diameter of %1 is larger than %2: no subsea line is that wide."},
     {16214, "The pipeline's length of %1 is more than %2: no subsea line is that long."},
     {16221,
@@ -184,8 +187,8 @@ const StringEntry kStrings[] = {
      "Check the inlet rates and the fluid."},
     // A run whose line rose above any pipeline's pressure.
     {16330,
-     "The flow of inlet \"%1\" (%2) drives the line's pressure above what any pipeline carries: "
-     "the results are not those of a real line. Check the inlet rates."},
+     "The flow of inlet \"%1\" (%2) drove the line's pressure to %3, above the %4 any pipeline "
+     "carries: the results are not those of a real line. Check the inlet rates."},
     // Which fluid description the runs use, in the fluid dialogs.
     {16291, "The discharge runs use this black oil."},
     {16292,
@@ -193,6 +196,8 @@ const StringEntry kStrings[] = {
      "to use this black oil instead."},
     {16293, "The discharge runs use this gas composition."},
     {16299, "Enter a number above 0 and at most %1."},
+    {16344, "%1: enter a number between %2 and %3."},
+    {16345, "%1: enter a number above 0 and at most %2."},
     {16294,
      "The discharge runs use the black oil. OK keeps this composition for later; check the box to "
      "use it instead."},
@@ -278,6 +283,16 @@ const StringEntry kStrings[] = {
     {16248, "%1 was not opened: it holds %2 objects, more than the %3 a scenario file may hold."},
     {16250, "%1: A Pipeline object must be connected to a non-Pipeline object at both endpoints."},
     {16251, "%1: A Junction object should connect at least 3 branches (Pipelines)."},
+    {16340,
+     "%1: A maximum of 100 Pipeline segments per branch (e.g., between two Junction points) is "
+     "supported."},
+    {16341, "%1: A maximum of 3 Junction points is supported."},
+    {16342,
+     "%1: A maximum of 5 Pipeline objects connected to a single Junction point is supported."},
+    {16343,
+     "%5: with this pipeline the network needs %1 computational sections, more than the %2 the "
+     "discharge model can take. Use fewer or shorter pipelines: each pipeline of %3 or more takes "
+     "%4 sections."},
     // The near-field prompts that mirror 16156 and 16196 for the plume model.
     {16157, "You must save the scenario before you can run the Nearfield Model! Save now?"},
     {16158,
@@ -352,6 +367,14 @@ const QHash<int, QString>& table() {
 QString AfxLoadString(int id) { return table().value(id); }
 
 bool AfxHasString(int id) { return table().contains(id); }
+
+QList<int> AfxStringIdsListedTwice() {
+    QHash<int, int> seen;
+    QList<int> twice;
+    for (const StringEntry& e : kStrings)
+        if (++seen[e.id] == 2) twice << e.id;
+    return twice;
+}
 
 QString AfxFormatText1(QString text, const QString& arg) {
     text.replace(QStringLiteral("%1!s!"), arg);

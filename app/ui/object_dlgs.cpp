@@ -15,6 +15,8 @@
 #include "unit_dialog.h"
 #include "units.h"
 
+#include <release/release.h>
+
 namespace {
 
 // The whole number a text begins with (an empty or other text: -1 when
@@ -34,7 +36,11 @@ int ClosingTimeFromDialog(float v) {
     return int(std::trunc(rounded));
 }
 
-double HydrostaticPressure(double depth) { return depth * 9.80665 * 1030.0 + 101325.0; }
+double HydrostaticPressure(double depth) {
+    // The air above the sea at the standard pressure, the sea water's column
+    // below it at the density the library takes.
+    return depth * RELEASE_GRAVITY * RELEASE_SEA_WATER_DENSITY + RELEASE_STD_PRESSURE;
+}
 
 // ---------------------------------------------------------- CZefPropsDlg
 

@@ -124,6 +124,6 @@ private:
     void Table(UnitField* table);
 };
 
-// Pressure at a water depth in metres: sea water of 1030 kg/m3 under one
-// standard atmosphere, in Pa.
+// Pressure at a water depth in metres: sea water of the library's density
+// under one standard atmosphere, in Pa (a leak's back pressure).
 double HydrostaticPressure(double depth);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "network_check.h"
 #include "release_model.h"
 #include "string_table.h"
+#include "unit_dialog.h"
 #include "units.h"
 
 namespace {
@@ -83,9 +85,24 @@ void CReleaseModelDlg::OnOK() {
     // A stop time left as shown keeps its bits (the field shows 6 digits).
     const bool endAsShown = m_setEndTime && unit == 0 && !IsTextChanged(IDC_END_TIME);
     const float stop = !m_setEndTime ? 0.0f : endAsShown ? control.TUSER : m_endTime * perUnit;
-    if (const ValidationError e = network::CheckEndTime(stop); e.id != 0) {
-        AfxMessageBox(ValidationMessage(e, [](unsigned id) { return AfxLoadString(int(id)); }),
-                      MB_ICONEXCLAMATION);
+    if (network::CheckEndTime(stop).id != 0) {
+        // The range in the unit chosen, with limits that are taken when typed.
+        const auto taken = [perUnit](const QString& number) {
+            const float typed = number.toFloat() * perUnit;
+            return typed != 0.0f && network::CheckEndTime(typed).id == 0;
+        };
+        const QString unitName = m_unit->currentText();
+        const auto limit = [&](double seconds, bool upper) {
+            const QString number = network::OfferedNumber(seconds / perUnit, upper, taken);
+            return (number.isEmpty() ? QString::number(seconds / perUnit) : number) +
+                   QLatin1Char(' ') + unitName;
+        };
+        AfxMessageBox(
+            AfxLoadString(IDS_FIELD_RANGE)
+                .replace(QStringLiteral("%1"), FieldCaption(this, GetDlgItem(IDC_END_TIME)))
+                .replace(QStringLiteral("%2"), limit(RELEASE_MIN_END_TIME, false))
+                .replace(QStringLiteral("%3"), limit(RELEASE_TABLE_END - RELEASE_LEAK_OPENS, true)),
+            MB_ICONEXCLAMATION);
         if (QWidget* edit = GetDlgItem(IDC_END_TIME)) edit->setFocus();
         return;
     }
@@ -159,7 +176,12 @@ CReleaseResultDlg::CReleaseResultDlg(const DischargeSummary& summary, bool outda
     auto* warnings = Tag(new QPlainTextEdit(this), IDC_WARNINGS);
     warningsLabel->setBuddy(warnings);  // Alt+W, and no "&" on the screen
     warnings->setReadOnly(true);
-    warnings->setMaximumHeight(60);
+    // Room for the first warning whole (the run's own sentence of about 200
+    // characters) without scrolling: six lines of some 50 characters.
+    const QFontMetrics metrics = warnings->fontMetrics();
+    const int margins = 2 * (warnings->frameWidth() + int(warnings->document()->documentMargin()));
+    warnings->setMinimumWidth(metrics.averageCharWidth() * 50 + margins);
+    warnings->setFixedHeight(metrics.lineSpacing() * 6 + margins);
     layout->addWidget(warnings);
     auto* outdatedLabel =
         Tag(new QLabel(QStringLiteral("NB: This result is outdated!"), this), IDC_OUTDATED);

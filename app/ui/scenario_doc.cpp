@@ -225,6 +225,31 @@ void waitForTableBuild(const std::function<bool()>& built) {
 }
 }  // namespace
 
+void CScenarioDoc::ShowCheckError(const ValidationError& error, const QString& more) {
+    // The user sees the object the message is about while reading it.
+    if (diagram_object* obj =
+            error.xref > 0 ? object_find_by_xref(m_pDiagram, error.xref) : nullptr)
+        for (CView* view : GetViews())
+            if (auto* diagramView = dynamic_cast<CScenarioView*>(view))
+                diagramView->ShowObject(obj);
+    QString text = ValidationMessage(error, [](unsigned id) { return AfxLoadString(int(id)); });
+    if (!more.isEmpty()) text += QStringLiteral("\n\n") + more;
+    AfxMessageBox(text, MB_ICONERROR);
+}
+
+bool CScenarioDoc::CheckEnteredValues() {
+    try {
+        network::CheckFluidRepairs(m_blackOil, m_components, m_release.GetFluidClass());
+    } catch (const ValidationError& e) {
+        ShowCheckError(e);
+        return false;
+    }
+    const ValidationError e = m_release.CheckEnteredValues(m_pDiagram);
+    if (e.id == 0) return true;
+    ShowCheckError(e);
+    return false;
+}
+
 bool CScenarioDoc::VerifyLayout(bool showSuccess) {
     const QByteArray resultPath =
         QFile::encodeName(ScenarioBasePath(GetPathName()) + QStringLiteral(".$$$"));
@@ -234,8 +259,7 @@ bool CScenarioDoc::VerifyLayout(bool showSuccess) {
     try {
         network::CheckFluidRepairs(m_blackOil, m_components, m_release.GetFluidClass());
     } catch (const ValidationError& e) {
-        AfxMessageBox(ValidationMessage(e, [](unsigned id) { return AfxLoadString(int(id)); }),
-                      MB_ICONINFORMATION);
+        ShowCheckError(e);
         return false;
     }
     const TableBuildWaitScope offTheWindowThread(waitForTableBuild);
@@ -251,9 +275,7 @@ bool CScenarioDoc::VerifyLayout(bool showSuccess) {
             ValidationError plume = CheckNearFieldRepairs(m_plume);
             if (plume.id == 0) plume = CheckNearFieldSetup(m_plume.Setup());
             if (plume.id != 0) {
-                AfxMessageBox(
-                    ValidationMessage(plume, [](unsigned id) { return AfxLoadString(int(id)); }),
-                    MB_ICONINFORMATION);
+                ShowCheckError(plume);
                 return false;
             }
         }
@@ -265,16 +287,7 @@ bool CScenarioDoc::VerifyLayout(bool showSuccess) {
         AfxMessageBox(IDS_UNKNOWN_ERROR, MB_ICONERROR);
         return false;
     }
-    const ValidationError& error = errors.front();
-    // The user sees the object the message is about while reading it.
-    if (diagram_object* obj =
-            error.xref > 0 ? object_find_by_xref(m_pDiagram, error.xref) : nullptr)
-        for (CView* view : GetViews())
-            if (auto* diagramView = dynamic_cast<CScenarioView*>(view))
-                diagramView->ShowObject(obj);
-    QString text = ValidationMessage(error, [](unsigned id) { return AfxLoadString(int(id)); });
-    if (!m_release.Warning().isEmpty()) text += QStringLiteral("\n\n") + m_release.Warning();
-    AfxMessageBox(text, MB_ICONINFORMATION);
+    ShowCheckError(errors.front(), m_release.Warning());
     return false;
 }
 

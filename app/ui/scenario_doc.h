@@ -54,6 +54,9 @@ public:
     // Checks the network; a problem is shown with its message, success
     // only when asked.
     bool VerifyLayout(bool showSuccess);
+    // A value the user has not entered or confirmed (of the fluid, the run
+    // settings or an object) is shown as Verify Layout shows it; false then.
+    bool CheckEnteredValues();
 
     void OnFluidProperties();
     void OnGasComposition();
@@ -105,6 +108,9 @@ public:
     CBubblePlume& Plume() { return m_plume; }
 
 private:
+    // A refusal of the check as the user reads it (the error's message, and
+    // `more` after an empty line), with the object it is about shown.
+    void ShowCheckError(const ValidationError& error, const QString& more = QString());
     // Writes the scenario file (the temporary file, the backup when asked,
     // the rename) off the window thread.
     bool WriteScenario(const QString& path, bool backup);

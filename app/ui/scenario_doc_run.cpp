@@ -49,7 +49,11 @@ bool CScenarioDoc::RunDischarge(bool showSummary) {
             return false;
     }
 
-    // 2. The library writes its files beside the saved scenario.
+    // 2. A value the user has not entered or confirmed is refused before the
+    //    scenario is saved for a run that would not start.
+    if (!CheckEnteredValues()) return false;
+
+    // 3. The library writes its files beside the saved scenario.
     if (IsModified()) {
         if (AfxMessageBox(IDS_SAVE_BEFORE_DISCHARGE, MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
@@ -57,14 +61,14 @@ bool CScenarioDoc::RunDischarge(bool showSummary) {
         if (IsModified()) return false;
     }
 
-    // 3. A network changed since the last check is checked again; the check
+    // 4. A network changed since the last check is checked again; the check
     //    numbers the objects, so the scenario is saved once more.
     if (!m_release.IsValidated() || !m_release.HasSummary() || !m_release.IsUpToDate()) {
         if (!VerifyLayout(false)) return false;
         DoSave(GetPathName());
     }
 
-    // 4. The run itself. The library's files and the branch names are staged
+    // 5. The run itself. The library's files and the branch names are staged
     //    and put in place together (the near-field files of an older
     //    discharge go with the old files).
     CResultFiles results(ResultBasePath(GetPathName()));
@@ -101,7 +105,7 @@ bool CScenarioDoc::RunDischarge(bool showSummary) {
     }
     m_release.CommitStagedResult();
     ForgetNearfieldResult();
-    // 5. The result belongs to the scenario on disk, saved just before the
+    // 6. The result belongs to the scenario on disk, saved just before the
     //    run (nothing else can have changed since).
     KeepResultSaved(false);
     UpdateAllViews(nullptr);
@@ -138,16 +142,18 @@ bool CScenarioDoc::RunNearfield(bool askToSave) {
             AfxMessageBox(ValidationMessage(e, loadString), MB_ICONERROR);
             return false;
         }
+        // A discharge result that is missing or no longer the scenario's is
+        // said before anything is saved for a run that would not start.
+        const DischargeSummary* summary = m_release.GetSummary();
+        if (!summary || !m_release.IsUpToDate()) {
+            AfxMessageBox(summary ? IDS_DISCHARGE_OUTDATED : IDS_NO_DISCHARGE_DATA, MB_ICONERROR);
+            return false;
+        }
         if (askToSave && IsModified()) {
             if (AfxMessageBox(IDS_SAVE_BEFORE_NEARFIELD, MB_YESNO | MB_ICONQUESTION) != IDYES)
                 return false;
             DoSave(GetPathName());
             if (IsModified()) return false;
-        }
-        const DischargeSummary* summary = m_release.GetSummary();
-        if (!summary || !m_release.IsUpToDate()) {
-            AfxMessageBox(IDS_NO_DISCHARGE_DATA, MB_ICONERROR);
-            return false;
         }
         // A scenario opened with its up-to-date result has not had its network
         // checked, and the leak's data come from the check. The network is the

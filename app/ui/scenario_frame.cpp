@@ -12,7 +12,7 @@ CScenarioFrame::CScenarioFrame() {
 void CScenarioFrame::OnNewSummaryWindow() {
     CDocument* doc = GetActiveDocument();
     if (!doc) {
-        AfxMessageBox(AFX_IDP_COMMAND_FAILURE);
+        AfxMessageBox(AFX_IDP_COMMAND_FAILURE, MB_ICONERROR);
         return;
     }
     for (const auto& tmpl : AfxGetApp()->GetTemplates()) {

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <cfloat>
 
@@ -11,6 +12,7 @@
 #include "field_bounds.h"
 #include "message_box.h"
 #include "message_ids.h"
+#include "network_check.h"
 #include "string_table.h"
 #include "units.h"
 
@@ -52,6 +54,19 @@ void UnitExchangeEnd(CDataExchange* pDX, const UnitField* table) {
     if (pDX->m_bSaveAndValidate) ConvertFromDisplay(pDX->m_pDlgWnd, table);
 }
 
+QString FieldCaption(QWidget* dialog, const QWidget* edit) {
+    if (edit)
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->buddy() == edit) {
+                QString caption = label->text();
+                caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+                caption = caption.trimmed();
+                if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+                if (!caption.isEmpty()) return caption;
+            }
+    return QStringLiteral("This field");
+}
+
 void HoldValues(CDialog* dlg, const UnitField* table) {
     for (const UnitField* f = table; f && f->key; ++f) dlg->HoldValue(f->edit_id, *f->member);
 }
@@ -73,19 +88,24 @@ void BoundedExchangeEnd(CDataExchange* pDX, const UnitField* table) {
         const bool entered = !edit || !edit->isReadOnly();
         if (entered ? !IsWithinRange(f->key, value) : !IsAcceptableValue(f->key, value)) {
             pDX->PrepareCtrl(f->edit_id);
-            // Outside its range the field names the range, as the user reads it.
+            // Outside its range the field names itself and the range, as the
+            // user reads them, with limits that are taken when typed.
             const ValueRange range = RangeOfQuantity(f->key);
-            const QString high = AfxFormatReal(ToDisplayUnits(f->key, float(range.high)), 6);
             if (!(value >= range.low && value <= range.high)) {
                 // A bound of 0 excluded reads as such, not as the smallest float.
                 const bool aboveZero = range.low > 0.0 && range.low <= FLT_MIN;
-                AfxMessageBox(
-                    aboveZero
-                        ? AfxFormatString1(IDS_PARSE_REAL_ABOVE_ZERO, high)
-                        : AfxFormatString2(
-                              AFX_IDP_PARSE_REAL_RANGE,
-                              AfxFormatReal(ToDisplayUnits(f->key, float(range.low)), 6), high),
-                    MB_ICONEXCLAMATION);
+                const QString high = network::OfferedLimit(f->key, range.high, true);
+                const QString field = FieldCaption(dlg, dlg->GetDlgItem(f->edit_id));
+                AfxMessageBox(aboveZero
+                                  ? AfxLoadString(IDS_FIELD_ABOVE_ZERO)
+                                        .replace(QStringLiteral("%1"), field)
+                                        .replace(QStringLiteral("%2"), high)
+                                  : AfxLoadString(IDS_FIELD_RANGE)
+                                        .replace(QStringLiteral("%1"), field)
+                                        .replace(QStringLiteral("%2"),
+                                                 network::OfferedLimit(f->key, range.low, false))
+                                        .replace(QStringLiteral("%3"), high),
+                              MB_ICONEXCLAMATION);
             } else
                 AfxMessageBox(AFX_IDP_PARSE_REAL, MB_ICONEXCLAMATION);
             pDX->Fail();

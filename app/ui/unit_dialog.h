@@ -7,6 +7,7 @@ class CDataExchange;
 class CDialog;
 class QGridLayout;
 class QLineEdit;
+class QWidget;
 
 // A row of caption, right-aligned edit (editId) and unit label (labelId,
 // none when 0) showing placeholderUnit until the unit labels replace it.
@@ -23,11 +24,15 @@ void UnitExchangeEnd(CDataExchange* pDX, const UnitField* table);
 // each member's internal value is held by the dialog first. Saving: a field
 // whose text the user did not change gets its held value back bit for bit;
 // a changed one is converted back and must be acceptable for its quantity
-// (field_bounds.h), else the exchange fails there with "Enter a number
-// between %1 and %2." (the quantity's range in display units), or "Enter a
-// number." for a value inside it that no float holds.
+// (field_bounds.h), else the exchange fails there with "Diameter: enter a
+// number between %2 and %3." (the field's caption and the quantity's range in
+// display units, with limits that are taken when typed), or "Enter a number."
+// for a value inside it that no float holds.
 void BoundedExchangeBegin(CDataExchange* pDX, const UnitField* table);
 void BoundedExchangeEnd(CDataExchange* pDX, const UnitField* table);
+// How a message names an edit: the caption of its label, without its
+// mnemonic and colon ("This field" without one).
+QString FieldCaption(QWidget* dialog, const QWidget* edit);
 // Holds the members' internal values (filling without an exchange).
 void HoldValues(CDialog* dlg, const UnitField* table);
 

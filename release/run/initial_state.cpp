@@ -120,8 +120,8 @@ void PVTRF1(int32_t& IERR, char* MSG, int32_t LMSG) {
         // The lookup cannot tell where: the leak's back pressure at its section.
         setmsg(MSG, LMSG,
                msgtext(MSG, LMSG) + " (LEAK BACK PRESSURE " + value_text(E.PLKPB(1, 1), "Pa") +
-                   ", AMBIENT " + value_text(PIPGEO.TAMBS(s), "C") + " AT THE LEAK IN SECTION " +
-                   std::to_string(s) + " OF BRANCH " + std::to_string(NETDSC.IBRSEC(s)) + ")");
+                   ", AMBIENT " + value_text(PIPGEO.TAMBS(s), "C") + " AT THE LEAK IN " +
+                   section_place(s) + ")");
         return;
     }
     LEKRES.ROGLK = o.ROG;

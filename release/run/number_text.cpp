@@ -4,6 +4,7 @@
 #include <string>
 
 #include "run/routines.h"
+#include "run/state.h"
 
 namespace rel {
 
@@ -36,6 +37,17 @@ std::string value_text(double x, const char* unit) {
     std::string s = buf;
     if (unit && *unit) s += std::string(" ") + unit;
     return s;
+}
+
+std::string section_place(int32_t s) {
+    int32_t first = 1;
+    for (int32_t b = 1; b <= NETDSC.NBR && b <= MXBR; ++b) {
+        const int32_t n = NETDSC.NSECBR(b);
+        if (s >= first && s < first + n)
+            return "SECTION " + std::to_string(s - first + 1) + " OF BRANCH " + std::to_string(b);
+        first += n;
+    }
+    return "SECTION " + std::to_string(s);
 }
 
 }  // namespace rel

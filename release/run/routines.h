@@ -26,6 +26,10 @@ std::string I2CH10(float x);   // 10 characters, whole number with its point
 // x in six significant digits ("0.254", "1e+20"), then its unit when one is
 // given: numbers in messages that a user reads as values, not as a layout.
 std::string value_text(double x, const char* unit);
+// Where section s lies, as a message names it: "SECTION 2 OF BRANCH 2", its
+// place counted from the first section of its branch ("SECTION s" for a
+// section no branch holds).
+std::string section_place(int32_t s);
 
 // ------------------------------------------------ initial state and time loop (run/)
 void UNPACK(const PVTBLK& blk);

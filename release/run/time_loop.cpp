@@ -202,10 +202,9 @@ std::string high_pressure_text() {
         std::snprintf(when, sizeof when, "%.1f S AFTER THE LEAK OPENED", R.TPTMAX - TLEAK);
     char buf[240];
     std::snprintf(buf, sizeof buf,
-                  "%s %.0f BAR, MORE THAN ANY PIPELINE CARRIES: %.1f BAR IN SECTION %d OF BRANCH "
-                  "%d, %s.",
+                  "%s %.0f BAR, MORE THAN ANY PIPELINE CARRIES: %.1f BAR IN %s, %s.",
                   RELEASE_PRESSURE_ROSE_TEXT, RELEASE_HIGHEST_LINE_PRESSURE / 1.0e5,
-                  static_cast<double>(R.PTMAX) / 1.0e5, R.IPTMAX, R.IBPMAX, when);
+                  static_cast<double>(R.PTMAX) / 1.0e5, section_place(R.IPTMAX).c_str(), when);
     return buf;
 }
 
@@ -272,7 +271,7 @@ void loop(int32_t& IERR, char* MSG, int32_t LMSG) {
             if (!state_is_finite(where)) {
                 refuse(IERR, MSG, LMSG,
                        "THE FLOW STATE BECAME NOT A NUMBER" +
-                           (where > 0 ? " IN SECTION " + std::to_string(where) : std::string()) +
+                           (where > 0 ? " IN " + section_place(where) : std::string()) +
                            " AT TIME " + clock_text(R.TIME) + " S. THE RUN IS STOPPED.");
                 return;
             }

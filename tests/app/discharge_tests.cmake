@@ -10,6 +10,7 @@ add_executable(orvane_discharge_tests
   discharge/report_text_test.cpp
   discharge/plot_launch_test.cpp
   discharge/example_scenarios.h
+  discharge/limit_networks.h
   discharge/zef_run_test.cpp
   discharge/zef_run_repairs_test.cpp
   discharge/verify_refusals_test.cpp
@@ -33,7 +34,8 @@ if(TARGET orvane_ui AND TARGET Orvane)
   add_executable(orvane_discharge_program_tests
     discharge_ui/program_test_main.cpp
     discharge_ui/discharge_program_test.cpp
-    discharge_ui/kept_results_test.cpp)
+    discharge_ui/kept_results_test.cpp
+    discharge_ui/program_messages_test.cpp)
   target_link_libraries(orvane_discharge_program_tests PRIVATE orvane_ui Qt6::Test GTest::gtest)
   target_compile_options(orvane_discharge_program_tests PRIVATE -Wshadow)
   target_compile_definitions(orvane_discharge_program_tests PRIVATE

@@ -195,6 +195,24 @@ inline std::string NonfiniteSummary(const std::string& sourceDir) {
                         "      </result>\n");
 }
 
+// two_inlets_junction.zef run on its black oil (confirmed), the North inlet at
+// 35,000 Sm3/d and the South at 25,000 through a South flowline of 5 in
+// (0.127 m): the narrower South branch, fed by the smaller rate, is where
+// the line's pressure rises above any pipeline's.
+inline std::string TwoInletsNarrowSouth(const std::string& sourceDir) {
+    std::string text = ReadText(sourceDir + "/examples/scenarios/two_inlets_junction.zef");
+    text = ReplacedOnce(text, "<real val=\"2e+06\"/>", "<real val=\"35000\"/>");
+    text = ReplacedOnce(text, "<real val=\"1.5e+06\"/>", "<real val=\"25000\"/>");
+    text = ReplacedOnce(text, "<string>#gas#</string>", "<string>#black_oil#</string>");
+    text = ReplacedOnce(text, "<zef:fluid confirmed=\"false\"", "<zef:fluid confirmed=\"true\"");
+    // The bore that follows the South flowline's label is its own.
+    const std::string south = "#South flowline#";
+    const size_t at = text.find(south);
+    if (at == std::string::npos) throw std::runtime_error("no South flowline");
+    return text.substr(0, at) +
+           ReplacedOnce(text.substr(at), "<real val=\"0.2032\"/>", "<real val=\"0.127\"/>");
+}
+
 // Every damaged scenario by its name.
 struct Damaged {
     const char* name;
@@ -214,8 +232,9 @@ inline const std::vector<Damaged>& All() {
     return all;
 }
 
-// The text of a damaged scenario by its name.
+// The text of a damaged scenario, or of the narrow-South variant, by its name.
 inline std::string ScenarioText(const std::string& sourceDir, const std::string& name) {
+    if (name == "two_inlets_narrow_south.zef") return TwoInletsNarrowSouth(sourceDir);
     for (const Damaged& d : All())
         if (name == d.name) return d.make(sourceDir);
     throw std::runtime_error("no damaged scenario " + name);

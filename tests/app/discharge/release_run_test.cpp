@@ -4,7 +4,13 @@
 #include "discharge_fixture.h"
 #include "release_model.h"
 #include "release_section.h"
+#include "string_table.h"
+#include "system_settings.h"
 #include "worker_task.h"
+
+#include <vexil/diagramdata.h>
+#include <vexil/object.h>
+#include <vexil/text.h>
 
 #include <QDir>
 #include <QFile>
@@ -195,6 +201,69 @@ TEST_F(ReleaseRun, run_of_a_scenario_that_another_process_runs_is_refused_and_ch
     // The lock is the other process's only: once it is gone, runs go on.
     EXPECT_EQ(RunTaskAndWait(model).outcome, TaskOutcome::Succeeded);
     EXPECT_EQ(FolderContents(dir.path()).count(".scenario.run"), 0u);
+}
+
+// A line that rose above any pipeline's pressure is warned in the user's
+// words first: the inlet that feeds the branch the library names (North
+// carries 800 Sm3/d, South 600) and the pressure reached in the display
+// units (1437.1 bar is 20,843.4 psi and 1000 bar 14,503.8 psi at 6894.757
+// Pa/psi). A branch from the junction carries both inlets' flow: the larger
+// one is named, as where the library names no branch. The sentence comes
+// before the library's text, which goes on in its own words.
+TEST_F(ReleaseRun, the_pressure_warning_names_the_inlet_that_feeds_the_branch_it_rose_in) {
+    Network two;
+    DrawTwoInlets(two);
+    CReleaseModel junction;
+    ASSERT_TRUE(Validate(junction, two, dir, "junction"));
+    const orvane::ReleaseInput& in = *junction.GetInput();
+    ASSERT_EQ(in.net.NBR, 3);
+    // Which branch each inlet starts: the record's, as the library numbers them.
+    std::map<QString, int> branchOf;
+    for (int b = 0; b < in.net.NBR; ++b) {
+        if (in.inlet_obj[b] <= 0) continue;
+        char* label = text_get_string(object_label(object_find_by_xref(two.data, in.inlet_obj[b])));
+        branchOf[QString::fromUtf8(label)] = b + 1;
+        g_free(label);
+    }
+    ASSERT_EQ(branchOf.size(), 2u);
+    const int north = branchOf.at("North"), south = branchOf.at("South");
+    const int trunk = 6 - north - south;
+    const std::string rose = std::string(RELEASE_PRESSURE_ROSE_TEXT) +
+                             " 1000 BAR, MORE THAN ANY PIPELINE CARRIES: 1437.1 BAR IN SECTION 2 "
+                             "OF BRANCH ";
+    const auto at = [&](int branch) {
+        return rose + std::to_string(branch) + ", 12.5 S AFTER THE LEAK OPENED.";
+    };
+    const struct {
+        const char* what;
+        std::string message;
+        int units;
+        const char* inlet;
+        const char* rate;
+        const char* reached;
+        const char* limit;
+    } cases[] = {
+        {"the smaller inlet's branch", at(south), 1, "South", "3773.89 bbl/d", "20843.4 psi",
+         "14503.8 psi"},
+        {"the larger inlet's branch", at(north), 0, "North", "800 Sm3/d", "1437.1 bar", "1000 bar"},
+        {"the junction's branch", at(trunk), 0, "North", "800 Sm3/d", "1437.1 bar", "1000 bar"},
+    };
+    const int keptUnits = AppSettings()->DisplayUnits();
+    CReleaseModel::SetReleaseEntry(FakeRelease);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppSettings()->SetDisplayUnits(c.units);
+        g_fake.message = c.message.c_str();
+        ASSERT_EQ(RunTaskAndWait(junction).outcome, TaskOutcome::Succeeded);
+        const QString hint =
+            AfxLoadString(IDS_INLET_RATE_RAISES_PRESSURE)
+                .replace("%1", c.inlet)
+                .replace("%2", QStringLiteral("%1 total liquid flow rate").arg(c.rate))
+                .replace("%3", c.reached)
+                .replace("%4", c.limit);
+        EXPECT_EQ(junction.Warning(), hint + " " + QString::fromStdString(c.message));
+    }
+    AppSettings()->SetDisplayUnits(keptUnits);
 }
 
 TEST_F(ReleaseRun, leak_values_need_a_validated_network) {

@@ -3,6 +3,7 @@
 // the message with its value and limit in display units (English here, the
 // settings' default), and the object's type and label.
 #include "example_scenarios.h"
+#include "limit_networks.h"
 #include "zef_run_process.h"
 
 #include <vexil/network_objects.h>
@@ -36,22 +37,6 @@ Line drawLine(Network& net) {
     net.Leak(spill, pipe);
     return {as_point_object(outlet), as_point_object(inlet), as_pipeline(pipe),
             as_spill_point(spill)};
-}
-
-// n pipelines of one length in a row from the inlet, "P1" first, joined by
-// connections; the leak 100 m along the middle one.
-void drawRow(Network& net, int n, double length) {
-    diagram_object* down = net.Outlet(100);
-    object_set_label(down, "Platform");
-    for (int i = n; i >= 1; --i) {
-        auto* pipe = net.Pipe(length);
-        object_set_label(pipe, ("P" + std::to_string(i)).c_str());
-        diagram_object* up =
-            i == 1 ? net.Inlet(110, 1000, 50) : net.Join(100 + 10.0 * (n - i + 1) / n);
-        net.Chain(down, pipe, up);
-        if (i == (n + 1) / 2) net.Leak(net.Spill(100, 105), pipe);
-        down = up;
-    }
 }
 
 struct Refusal {
@@ -141,18 +126,36 @@ const Refusal REFUSALS[] = {
      "Pipeline \"Export\"",
      "The pipeline's length of 8.2021e+06 ft is more than 6.56168e+06 ft: no subsea line is that "
      "long."},
-    // The run starts from 1.1 times the outlet pressure, at least 2 bar:
-    // 1.81818 bar = 26.3705 psi; 1 bar = 14.5038 psi.
+    // The run starts from 1.1 times the outlet pressure, at least 2 bar and
+    // below 1000 bar: 1.81818 bar = 26.3705 psi, 909.0908 bar = 13,185.247
+    // psi, whose six digits rounded down, 13185.2 psi, the outlet's dialog
+    // takes; 1 bar = 14.5038 psi.
     {"an outlet at 1 bar", [](Network& n) { drawLine(n).outlet->pressure = 1.0e5; }, 600,
      "Flow outlet \"Platform\"",
-     "The outlet's pressure of 14.5038 psi must be at least 26.3705 psi and below"},
+     "The outlet's pressure of 14.5038 psi must be at least 26.3705 psi and at most 13185.2 psi."},
+    {"an outlet at 1000 bar", [](Network& n) { drawLine(n).outlet->pressure = 1.0e8; }, 600,
+     "Flow outlet \"Platform\"",
+     "The outlet's pressure of 14503.8 psi must be at least 26.3705 psi and at most 13185.2 psi."},
     // Each pipeline from 475 m (1558.4 ft) on takes 20 sections; the first
     // and the last one more each: 202. The tenth pipeline passes 199.
-    {"ten pipelines of 1 km in a row", [](Network& n) { drawRow(n, 10, 1000); }, 600,
+    {"ten pipelines of 1 km in a row", [](Network& n) { DrawRow(n, 10, 1000); }, 600,
      "Pipeline \"P10\"",
-     "The network needs 202 computational sections, more than the 199 the discharge model can "
-     "take. Use fewer or shorter pipelines: each pipeline of 1558.4 ft or more takes 20 "
-     "sections."},
+     "Pipeline \"P10\": with this pipeline the network needs 202 computational sections, more "
+     "than the 199 the discharge model can take. Use fewer or shorter pipelines: each pipeline of "
+     "1558.4 ft or more takes 20 sections."},
+    // The network's own limits. A branch takes its pipelines from its
+    // upstream end: P101, at the outlet, is the 101st.
+    {"101 pipelines in a branch", [](Network& n) { DrawRow(n, 101, 40); }, 600, "Pipeline \"P101\"",
+     "Pipeline \"P101\": A maximum of 100 Pipeline segments per branch (e.g., between two "
+     "Junction points) is supported."},
+    {"six pipelines into a junction", [](Network& n) { DrawManifold(n, 6); }, 600,
+     "Junction \"Manifold\"",
+     "Junction \"Manifold\": A maximum of 5 Pipeline objects connected to a single Junction point "
+     "is supported."},
+    // The walk numbers a junction once the branches into it are walked: J1,
+    // nearest the outlet, is the fourth.
+    {"four junctions", [](Network& n) { DrawJunctionChain(n, 4); }, 600, "Junction \"J1\"",
+     "Junction \"J1\": A maximum of 3 Junction points is supported."},
 };
 
 class VerifyRefusals : public ::testing::Test {
@@ -193,7 +196,7 @@ TEST_F(VerifyRefusals, a_full_bore_hole_passes_and_runs) {
 
 TEST_F(VerifyRefusals, ten_pipelines_of_450_m_take_192_sections_and_run) {
     const QString zef = dir.filePath("row450.zef");
-    ASSERT_TRUE(SaveDrawing([](Network& n) { drawRow(n, 10, 450); }, false, zef));
+    ASSERT_TRUE(SaveDrawing([](Network& n) { DrawRow(n, 10, 450); }, false, zef));
     const Output verify = zefRun({"--verify", zef});
     EXPECT_EQ(verify.status, 0) << verify.err.toStdString();
     const Output run = zefRun({zef});

@@ -272,104 +272,99 @@ TEST(WorkerTask, runner_destroyed_during_a_run_cancels_and_waits) {
 
 }  // namespace
 
-// The discharge bar once the library's percentage holds: the square root of
-// the share of the span from where it held to the user's end time (or 30
-// days) simulated so far, 99 at the most until the end, never back. Worked by
-// hand: half way on that scale is a quarter of the span. Where the run holds
-// early, the second root, from where the 9 % steps end (a quarter of the way
-// left, after 1.09^n of the held time), is ahead of the first.
-TEST(DischargeBar, moves_toward_the_reachable_end_once_the_percentage_holds) {
-    constexpr double DAY = 86400.0;
-    struct Step {
+// The bar's share of the library's percentage while it rises, worked by
+// hand: 90 x^4.3 of the share x, at least 90 x 0.17 x (0.5^4.3 = 0.0508, below
+// 0.085; 0.57^4.3 = 0.0892, below 0.0969; 0.9^4.3 = e^(4.3 ln 0.9) = 0.6357;
+// 0.92^4.3 = 0.6987), whole points.
+TEST(DischargeBar, takes_a_share_of_the_estimate_that_grows_with_it) {
+    const struct {
         int percent;
-        double seconds;
-        bool held;
-        int shown;
-    };
-    struct Case {
-        const char* what;
-        double userEnd;
-        std::vector<Step> steps;
-    };
-    const Case cases[] = {
-        {"no end time: 30 days",
-         0.0,
-         {{30, 100.0, false, 30},
-          {58, 1000.0, false, 58},
-          {58, 3 * DAY, true, 58},
-          {58, 9.75 * DAY, true, 58 + 20},  // 3 + 27 / 4 days: 41 x 0.5
-          {58, 5 * DAY, true, 78},          // never back
-          {58, 30 * DAY, true, 99},
-          {58, 40 * DAY, true, 99},
-          {100, 40 * DAY, false, 100}}},
-        {"end time 5 days",
-         5 * DAY,
-         {{70, DAY, true, 70}, {70, 2 * DAY, true, 70 + 14}, {70, 5 * DAY, true, 99}}},
-        {"held after 10 s",
-         0.0,
-         // the first root 79 x 0.5 = 39; 19 steps end at 10 x 1.09^19 =
-         // 51.42 s, the second root 39 + 60 x sqrt(647956.1 / 2591948.6) = 39 + 29
-         {{20, 10.0, true, 20}, {20, 10.0 + (30 * DAY - 10.0) / 4, true, 39 + 29}}},
-        {"an end time already passed: 30 days",
-         DAY,
-         // the first root 49 x 0.5 = 24; 12 steps end at 2 x 1.09^12 = 5.6253 days,
-         // the second root 62 + 37 x sqrt(3.3747 / 24.3747) = 62 + 13
-         {{50, 2 * DAY, true, 50}, {50, 9 * DAY, true, 62 + 13}}},
-    };
-    for (const Case& c : cases) {
-        DischargeBar bar(c.userEnd);
-        for (const Step& s : c.steps)
-            EXPECT_EQ(bar.Shown(s.percent, s.seconds, s.held), s.shown)
-                << c.what << ", " << s.seconds << " s";
-    }
+        int share;
+    } cases[] = {{0, 0},   {10, 1},   {50, 7},   {57, 8}, {90, 57},
+                 {92, 62}, {100, 90}, {150, 90}, {-5, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DischargeBar::EstimateShare(c.percent), c.share) << c.percent;
 }
 
-// Runs that outgrow their estimate a little, told step by step at a steady
-// pace (10 simulated seconds a step after the leak opened): the percentage
-// rises to where it holds, the run goes on to its end, and the bar stands
-// still for no more than a tenth of the run's steps. The first case is the
-// example that stood at 92 for its last 13 %; worked by hand, its bar moves
-// again once 8700 s have grown by 9 %, at 9483 s (step 949).
-TEST(DischargeBar, a_run_a_little_past_its_estimate_keeps_its_bar_moving) {
-    struct Case {
-        const char* what;
-        int heldPercent;
-        int heldStep;
-        int steps;
-        int firstMoveAfterHold;  // 0: not checked
-    };
-    const Case cases[] = {
-        {"held at 92 for its last 13 %", 92, 870, 1000, 949},
-        {"held at 80 for its last quarter", 80, 750, 1000, 0},
-        {"held at 60 for its last 40 %", 60, 600, 1000, 0},
-        {"held at 99 just before its end", 99, 950, 1000, 0},
-        // The leaking gas line's shape: held at 56 once 12,000 s were simulated,
-        // on to 24.7 days or to the 30 days' end (the bar stood at 77 for 29 %
-        // and 24 % of them while its first root caught up with its 9 % steps).
-        {"held at 56, on to 24.7 days", 56, 1200, 213400, 0},
-        {"held at 56, on to 30 days", 56, 1200, 259200, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        DischargeBar bar;
-        int shown = -1, since = 0, longest = 0, firstMove = 0;
-        for (int step = 0; step < c.steps; ++step) {
-            const bool held = step >= c.heldStep;
-            const int percent = held ? c.heldPercent : c.heldPercent * step / c.heldStep;
-            const int now = bar.Shown(percent, 10.0 * step, held);
-            ASSERT_GE(now, shown) << "back at step " << step;
-            ASSERT_LT(now, 100) << "at step " << step;
-            if (now != shown) {
-                longest = std::max(longest, step - since);
-                since = step;
-                if (held && step > c.heldStep && !firstMove) firstMove = step;
-            }
-            shown = now;
+namespace {
+
+// A run told step by step: the warm-up's steps (the percentage rising to 48
+// while the seconds since the leak stay 0), then steps of a steady `pace`
+// simulated seconds; the percentage rises on to `heldAt` by `heldSeconds`,
+// holds still there while the run goes on, and from `risesAgainAt` seconds
+// (0: never) rises again to 99 by the end. The bar as each step shows it.
+struct RunShape {
+    const char* what;
+    double userEnd;
+    double pace;
+    int heldAt;
+    double heldSeconds;
+    double endSeconds;
+    double risesAgainAt;
+};
+constexpr int WARM_UP_STEPS = 7250;
+
+std::vector<int> barOf(const RunShape& r) {
+    DischargeBar bar(r.userEnd);
+    std::vector<int> shown;
+    for (int k = 1; k <= WARM_UP_STEPS; ++k)
+        shown.push_back(bar.Step(48 * k / WARM_UP_STEPS, 0.0, false));
+    const long long steps = static_cast<long long>(r.endSeconds / r.pace);
+    for (long long k = 1; k <= steps; ++k) {
+        const double t = r.pace * double(k);
+        int percent = r.heldAt;
+        bool held = t >= r.heldSeconds;
+        if (!held) percent = 48 + int((r.heldAt - 48) * t / r.heldSeconds);
+        if (r.risesAgainAt > 0.0 && t >= r.risesAgainAt) {
+            percent = r.heldAt +
+                      int((99 - r.heldAt) * (t - r.risesAgainAt) / (r.endSeconds - r.risesAgainAt));
+            held = false;
         }
-        longest = std::max(longest, c.steps - since);  // 100 comes with the end
-        EXPECT_LE(longest, c.steps / 10);
-        if (c.firstMoveAfterHold) {
-            EXPECT_EQ(firstMove, c.firstMoveAfterHold);
+        shown.push_back(bar.Step(percent, t, held));
+    }
+    return shown;
+}
+
+}  // namespace
+
+// Runs of every length told step by step at the steady pace of the gas
+// example's release (2 s a step): the bar never goes back, stays below 100,
+// and never stands for more than a tenth of the run's steps; a run of weeks
+// is not past half before a third of its steps. The 10 mm hole in the gas
+// example (held at 57 an hour after the leak opened, on to 24.7 days) stood
+// at 56-66 % after 2 % of its run; the 5 mm hole runs to the 30 days.
+TEST(DischargeBar, moves_with_the_steps_on_runs_of_every_length) {
+    constexpr double DAY = 86400.0;
+    const RunShape shapes[] = {
+        {"10 mm hole: held at 57, on to 24.7 days", 0.0, 2.0, 57, 12300.0, 24.7 * DAY, 0.0},
+        {"5 mm hole: held at 56, on to 30 days", 0.0, 2.0, 56, 12000.0, 30.0 * DAY, 0.0},
+        {"held at 69, on to 2.7 days", 0.0, 2.0, 69, 17800.0, 2.7 * DAY, 0.0},
+        {"held at 92 for its last 13 %", 0.0, 2.0, 92, 17400.0, 20000.0, 0.0},
+        {"held at 56, rising again after a day", 0.0, 2.0, 56, 12000.0, 2.7 * DAY, DAY},
+        // The library's first estimate is twice the warm-up; with the user's
+        // end its percentage holds at 56 until the run is 56 % of the way
+        // there (from 11,400 s before the leak opened).
+        {"a user end time of 5 days", 5.0 * DAY, 2.0, 56, 12000.0, 5.0 * DAY,
+         0.56 * (5.0 * DAY + 11400.0) - 11400.0},
+        {"ends at its estimate", 0.0, 2.0, 99, 20000.0, 20000.0, 0.0},
+    };
+    for (const RunShape& r : shapes) {
+        SCOPED_TRACE(r.what);
+        const std::vector<int> shown = barOf(r);
+        const size_t steps = shown.size();
+        size_t since = 0, longest = 0;
+        for (size_t k = 1; k < steps; ++k) {
+            ASSERT_GE(shown[k], shown[k - 1]) << "back at step " << k;
+            if (shown[k] != shown[k - 1]) {
+                longest = std::max(longest, k - since);
+                since = k;
+            }
+        }
+        longest = std::max(longest, steps - since);  // 100 comes with the end
+        EXPECT_LT(shown.back(), 100);
+        EXPECT_LE(longest, steps / 10) << "stood " << longest << " of " << steps << " steps";
+        if (r.endSeconds >= DAY) {
+            EXPECT_LE(shown[steps / 3], 50) << "at a third of " << steps << " steps";
         }
     }
 }

@@ -628,20 +628,22 @@ TEST(ZefRunBlackOil, a_rate_that_drives_the_line_past_any_pipeline_is_warned_nam
     ASSERT_FALSE(zef.isEmpty());
     const Output o = zefRun({zef});
     ASSERT_EQ(o.status, 0) << o.err.toStdString();
+    // The sentence in the user's words first, then the library's.
     const QRegularExpression warning(
-        QStringLiteral("Warnings: .*%1 1000 BAR, MORE THAN ANY PIPELINE CARRIES: ([0-9.]+) BAR IN "
-                       "SECTION ([0-9]+) OF BRANCH 1, ([0-9.]+) S (BEFORE|AFTER) THE LEAK "
-                       "OPENED[^.]*\\. .*inlet \"Well A\" \\(([0-9.]+) (Sm3/d|bbl/d) total liquid "
-                       "flow rate\\).*Check the inlet rates\\.")
+        QStringLiteral("Warnings: The flow of inlet \"Well A\" \\(([0-9.]+) (Sm3/d|bbl/d) total "
+                       "liquid flow rate\\) drove the line's pressure to [^,]*, above the [^:]* "
+                       "any pipeline carries: .*Check the inlet rates\\. %1 1000 BAR, MORE THAN "
+                       "ANY PIPELINE CARRIES: ([0-9.]+) BAR IN SECTION ([0-9]+) OF BRANCH 1, "
+                       "([0-9.]+) S (BEFORE|AFTER) THE LEAK OPENED[^.]*\\.")
             .arg(RELEASE_PRESSURE_ROSE_TEXT));
     const QRegularExpressionMatch m = warning.match(o.out);
     ASSERT_TRUE(m.hasMatch()) << o.out.toStdString();
     // The inlet as entered, 1e5 Sm3/d, or 628,981 bbl/d (1 bbl = 0.158987294928 m3).
-    if (m.captured(6) == "Sm3/d")
-        EXPECT_EQ(m.captured(5).toDouble(), 1.0e5);
+    if (m.captured(2) == "Sm3/d")
+        EXPECT_EQ(m.captured(1).toDouble(), 1.0e5);
     else
-        EXPECT_NEAR(m.captured(5).toDouble(), 628981.0, 1.0);
-    const double bar = m.captured(1).toDouble();
+        EXPECT_NEAR(m.captured(1).toDouble(), 628981.0, 1.0);
+    const double bar = m.captured(3).toDouble();
     // Worked by hand: the steady friction drop of 1,110 kg/s of liquid at
     // 850 kg/m3 (25.8 m/s in the 0.254 m bore) over the 8 km, with Darcy's
     // factor 0.01365 (Colebrook, e/D 1.8e-4, Re 5.6e6 at 1 mPa s), is
@@ -663,7 +665,7 @@ TEST(ZefRunBlackOil, a_rate_that_drives_the_line_past_any_pipeline_is_warned_nam
     // both whole.
     const QString report = o.out.mid(o.out.indexOf("Warnings: "));
     EXPECT_FALSE(report.contains(RELEASE_NOT_SETTLED_TEXT)) << report.toStdString();
-    EXPECT_TRUE(report.contains(QLatin1String(" ") + RELEASE_MORE_WARNINGS_TEXT + " The flow"))
+    EXPECT_TRUE(report.contains(QLatin1String(" ") + RELEASE_MORE_WARNINGS_TEXT + "\r\n"))
         << report.toStdString();
     const QByteArray log = readFile(dir.filePath("black_oil_line.log"));
     EXPECT_TRUE(QString::fromUtf8(log).contains(QRegularExpression(
@@ -673,9 +675,46 @@ TEST(ZefRunBlackOil, a_rate_that_drives_the_line_past_any_pipeline_is_warned_nam
         << log.left(2000).toStdString();
     EXPECT_TRUE(log.contains((RELEASE_PRESSURE_ROSE_TEXT " 1000 BAR, MORE THAN ANY PIPELINE "
                                                          "CARRIES: " +
-                              m.captured(1) + " BAR IN SECTION " + m.captured(2))
+                              m.captured(3) + " BAR IN SECTION " + m.captured(4))
                                  .toUtf8()))
         << log.right(2000).toStdString();
+}
+
+// Two inlets meet at a junction; the South one, with the smaller rate, feeds
+// a 5 in flowline that the library names as where the pressure rose
+// (branch 2, the South inlet's; the North inlet's, 3000 m, is branch 1). The
+// warning names the South inlet, gives the pressure in the display's units
+// and the section by its place among the 22 of its branch (a 2500 m pipeline
+// of 20 sections, with the inlet and end sections); it named the North inlet,
+// of the largest rate, and the network's section 24.
+TEST(ZefRunBlackOil, the_pressure_warning_names_the_inlet_that_feeds_the_branch_it_rose_in) {
+    QTemporaryDir dir;
+    const QString zef = dir.filePath("two_inlets_narrow_south.zef");
+    corpus::WriteScenario(ORVANE_SOURCE_DIR, "two_inlets_narrow_south.zef", zef.toStdString());
+    const Output o = zefRun({zef});
+    ASSERT_EQ(o.status, 0) << o.err.toStdString();
+    const QRegularExpression warning(
+        QStringLiteral(
+            "Warnings: The flow of inlet \"South\" \\([0-9.]+ (Sm3/d|bbl/d) total "
+            "liquid flow rate\\) drove the line's pressure to ([0-9.]+) (bar|psi), "
+            "above the ([0-9.]+) (bar|psi) any pipeline carries: the results are not "
+            "those of a real line\\. Check the inlet rates\\. %1 1000 BAR, MORE THAN ANY "
+            "PIPELINE CARRIES: ([0-9.]+) BAR IN SECTION ([0-9]+) OF BRANCH 2, ")
+            .arg(RELEASE_PRESSURE_ROSE_TEXT));
+    const QRegularExpressionMatch m = warning.match(o.out);
+    ASSERT_TRUE(m.hasMatch()) << o.out.toStdString();
+    const int section = m.captured(7).toInt();
+    EXPECT_GE(section, 1);
+    EXPECT_LE(section, 22);
+    // The pressure as the library gives it, in bar, or at 6894.757 Pa/psi.
+    const double bar = m.captured(6).toDouble();
+    if (m.captured(3) == "psi") {
+        EXPECT_NEAR(m.captured(2).toDouble(), bar * 1.0e5 / 6894.757, 0.1);
+        EXPECT_EQ(m.captured(4), "14503.8");
+    } else {
+        EXPECT_EQ(m.captured(2).toDouble(), bar);
+        EXPECT_EQ(m.captured(4), "1000");
+    }
 }
 
 }  // namespace

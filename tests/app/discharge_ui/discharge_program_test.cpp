@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -827,54 +828,121 @@ TEST_F(DischargeProgram, black_oil_inlet_rate_is_the_liquid_rate_and_an_impossib
     doc->SetModifiedFlag(false);
 }
 
+// The summary's warnings box as the user reads it, and whether its first
+// `length` characters show without scrolling.
+struct ShownWarnings {
+    QString text;
+    bool firstVisible = false;
+};
+ShownWarnings shownWarnings(ScenarioScript& s, int length, const char* pictureName = nullptr) {
+    ShownWarnings shown;
+    s.WithDialog(ID_RESULT_DISCHARGE, [&](CDialog* d) {
+        QCoreApplication::processEvents();  // the box lays out its text
+        auto* box = d->Item<QPlainTextEdit>(CReleaseResultDlg::IDC_WARNINGS);
+        shown.text = box->toPlainText();
+        QTextCursor end(box->document());
+        end.setPosition(std::min(length, int(shown.text.size())));
+        const QRect r = box->cursorRect(end);
+        shown.firstVisible = box->verticalScrollBar()->value() == 0 && r.top() >= 0 &&
+                             r.bottom() <= box->viewport()->height();
+        if (pictureName) {
+            EXPECT_TRUE(d->grab().save(picture(pictureName)));
+        }
+    });
+    return shown;
+}
+
 // A rate the line carries only at 1,437 bar (1e5 Sm3/d into the 10 in black-oil
 // line, 20 times its own) runs within the fluid tables: the summary's
-// warnings give the highest pressure and name the inlet that drives it. The
-// bundled rate gives no such warning.
+// warnings open with the sentence that names the inlet and the pressure in
+// the display's units, where the box shows it whole. The bundled rate gives
+// no such warning.
 TEST_F(DischargeProgram, a_rate_that_drives_the_line_past_any_pipeline_is_warned_naming_the_inlet) {
     CScenarioDoc* doc = Open("black_oil_line.zef");
     ASSERT_NE(doc, nullptr);
     diagram_object* inlet = firstOfType(doc->GetDiagram(), "FlowInlet");
     ASSERT_NE(inlet, nullptr);
-    const auto shownWarnings = [&](bool pictured) {
-        QString text;
-        s.WithDialog(ID_RESULT_DISCHARGE, [&](CDialog* d) {
-            text = AfxGetControlText(d->GetDlgItem(CReleaseResultDlg::IDC_WARNINGS));
-            if (pictured) {
-                EXPECT_TRUE(d->grab().save(picture("discharge_summary_pressure_warning")));
-            }
-        });
-        return text;
-    };
     const struct {
         const char* rate;
+        int units;
         bool warned;
-    } cases[] = {{"100000", true}, {"5000", false}};
+        const char* rateShown;
+        const char* limit;  // 1000 bar, or at 6894.757 Pa/psi
+        const char* pictureName;
+    } cases[] = {
+        {"100000", 0, true, "100000 Sm3/d", "1000 bar", "discharge_summary_pressure_warning"},
+        {"628981", 1, true, "628981 bbl/d", "14503.8 psi",
+         "discharge_summary_pressure_warning_english"},
+        {"5000", 0, false, "5000 Sm3/d", "", nullptr},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
+        s.app->GetSettings().SetDisplayUnits(c.units);
         s.Properties(inlet, [&](CDialog* d) { ScenarioScript::SetText(d, 45597, c.rate); });
         ScriptedMessageBoxes boxes;
         boxes.Answer(IDYES);  // save before the run
         ASSERT_TRUE(doc->RunDischarge()) << boxes.Texts().join("|").toStdString();
-        const QString shown = shownWarnings(c.warned);
-        const QString hint = AfxFormatString2(
-            16330, "Well A", QStringLiteral("%1 Sm3/d total liquid flow rate").arg(c.rate));
+        const QString start =
+            QStringLiteral(
+                "The flow of inlet \"Well A\" (%1 total liquid flow rate) drove the "
+                "line's pressure to ")
+                .arg(c.rateShown);
+        const int sentence = doc->ReleaseModel().Warning().indexOf(RELEASE_PRESSURE_ROSE_TEXT);
+        const ShownWarnings shown = shownWarnings(s, sentence, c.pictureName);
         if (c.warned) {
-            EXPECT_TRUE(shown.startsWith(RELEASE_PRESSURE_ROSE_TEXT " 1000 BAR"))
-                << shown.toStdString();
-            EXPECT_TRUE(shown.endsWith(hint)) << shown.toStdString();
-            // The highest pressure: far above the bundled line's 34 bar at
-            // its inlet, and below the tables' top (1,500 bar) it ran within.
-            const int at = shown.indexOf(" BAR IN SECTION ");
-            ASSERT_GT(at, 0);
-            const double bar = shown.left(at).section(' ', -1).toDouble();
+            EXPECT_TRUE(shown.text.startsWith(start)) << shown.text.toStdString();
+            EXPECT_TRUE(shown.firstVisible) << shown.text.toStdString();
+            // The pressure reached, as the library gives it in bar, in the
+            // display's units: far above the bundled line's 34 bar at its
+            // inlet, below the tables' top (1,500 bar) it ran within.
+            const QRegularExpression figures(
+                QStringLiteral(
+                    "drove the line's pressure to ([0-9.]+) (bar|psi), above the ([0-9.]+ "
+                    "(?:bar|psi)) "
+                    "any pipeline carries: the results are not those of a real line\\. Check the "
+                    "inlet rates\\. %1 1000 BAR, MORE THAN ANY PIPELINE CARRIES: ([0-9.]+) BAR IN "
+                    "SECTION ")
+                    .arg(RELEASE_PRESSURE_ROSE_TEXT));
+            const QRegularExpressionMatch m = figures.match(shown.text);
+            ASSERT_TRUE(m.hasMatch()) << shown.text.toStdString();
+            EXPECT_EQ(m.captured(3), c.limit);
+            const double bar = m.captured(4).toDouble();
             EXPECT_GT(bar, 1000.0);
             EXPECT_LT(bar, 1500.0);
+            if (c.units == 1)
+                EXPECT_NEAR(m.captured(1).toDouble(), bar * 1.0e5 / 6894.757, 0.1);
+            else
+                EXPECT_EQ(m.captured(1).toDouble(), bar);
         } else {
-            EXPECT_FALSE(shown.contains(RELEASE_PRESSURE_ROSE_TEXT)) << shown.toStdString();
-            EXPECT_FALSE(shown.contains(AfxFormatString2(16330, "Well A", "").left(20)));
+            EXPECT_FALSE(shown.text.contains(RELEASE_PRESSURE_ROSE_TEXT))
+                << shown.text.toStdString();
+            EXPECT_FALSE(shown.text.contains("drove the line's pressure"));
         }
     }
+    s.app->GetSettings().SetDisplayUnits(0);
+    doc->SetModifiedFlag(false);
+}
+
+// Two inlets meet at a junction: the South one carries the smaller rate into
+// a 5 in flowline, where the pressure rose (branch 2). The summary names the
+// South inlet, not the North one of the larger rate.
+TEST_F(DischargeProgram, the_pressure_warning_names_the_inlet_that_feeds_the_branch_it_rose_in) {
+    const QString path = dir.filePath("two_inlets_narrow_south.zef");
+    corpus::WriteScenario(ORVANE_SOURCE_DIR, "two_inlets_narrow_south.zef", path.toStdString());
+    ASSERT_TRUE(s.app->OpenDocumentFile(path));
+    CScenarioDoc* doc = s.Doc();
+    ASSERT_NE(doc, nullptr);
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(doc->RunDischarge()) << boxes.Texts().join("|").toStdString();
+    const int sentence = doc->ReleaseModel().Warning().indexOf(RELEASE_PRESSURE_ROSE_TEXT);
+    const ShownWarnings shown =
+        shownWarnings(s, sentence, "discharge_summary_pressure_warning_two_inlets");
+    EXPECT_TRUE(
+        shown.text.startsWith("The flow of inlet \"South\" (25000 Sm3/d total liquid "
+                              "flow rate) drove the line's pressure to "))
+        << shown.text.toStdString();
+    EXPECT_TRUE(shown.firstVisible);
+    EXPECT_TRUE(shown.text.contains(" BAR IN SECTION 2 OF BRANCH 2, ")) << shown.text.toStdString();
     doc->SetModifiedFlag(false);
 }
 
@@ -1091,17 +1159,23 @@ TEST_F(DischargeProgram, a_flush_that_fails_off_the_window_thread_keeps_the_prev
 // before each step until the test has let it go on, so "time" is the steps
 // the test has allowed and nothing depends on how fast the machine is.
 struct LongRun {
-    // The shape of the run that looked hung (a 10 mm hole in the gas example):
-    // the library's percentage rises over the first two simulated days, then
-    // holds still while the run goes on at a steady pace to day 20.
-    static constexpr int STEPS = 400;
-    static constexpr int RISING = 40;  // steps before the percentage holds
+    // The shape of the run that looked hung (a 10 mm hole in the gas example),
+    // its 1.07 million steps told as 600: the warm-up's steps take the
+    // library's percentage to 48 before the leak opens (no simulated time
+    // since the opening yet), it rises to 57 an hour after the opening and
+    // holds still there while the run goes on at a steady pace (2 s a step)
+    // to day 24.7.
+    static constexpr int STEPS = 600;
+    static constexpr int WARM_UP = 4;  // steps before the leak opens
+    static constexpr int RISING = 8;   // steps before the percentage holds
     static constexpr double DAY = 86400.0;
     static double Seconds(int step) {
-        return step < RISING ? 2.0 * DAY * step / RISING
-                             : 2.0 * DAY + 18.0 * DAY * (step - RISING) / (STEPS - RISING);
+        return step < WARM_UP ? 0.0 : 24.7 * DAY * (step - WARM_UP + 1) / (STEPS - WARM_UP);
     }
-    static int Percent(int step) { return std::min(step, RISING); }
+    static int Percent(int step) {
+        return step < WARM_UP ? 48 * (step + 1) / WARM_UP
+                              : std::min(48 + 9 * (step - WARM_UP + 1) / (RISING - WARM_UP), 57);
+    }
 
     std::atomic<int> allowed{0};  // steps the test has let the run take
     std::atomic<int> done{0};     // steps the run has reported
@@ -1142,9 +1216,11 @@ void longRunEntry(NETHDR* net, BRREC* branches, BNDDAT* bounds, LEKDAT* leak, PV
 // The run that looked hung: a 10 mm hole in the gas example releases for
 // weeks of simulated time, and the library's percentage soon holds still
 // while its end estimate moves out. The dialog then shows the simulated time,
-// and the bar goes on toward the 30 days such a run can reach: it never goes
-// back, and it moves at least once in every tenth of the run's steps.
-// Pictures of the dialog at a quarter, half and three quarters of the run.
+// and the bar moves with the steps toward the 30 days such a run can reach:
+// it never goes back, moves at least once in every tenth of the run's steps
+// and is not past half before a third of them (it stood at 56 after 2 % of
+// them). Pictures of the dialog at a quarter, half and three quarters of the
+// run.
 TEST_F(DischargeProgram, a_long_run_keeps_its_bar_moving_and_shows_its_simulated_time) {
     CScenarioDoc* doc = Open("gas_export.zef");
     ASSERT_NE(doc, nullptr);
@@ -1213,6 +1289,11 @@ TEST_F(DischargeProgram, a_long_run_keeps_its_bar_moving_and_shows_its_simulated
     longest = std::max(longest, total - moments.back().ms);
     EXPECT_LE(longest, total / 10)
         << "the bar stood still for " << longest << " steps of " << total;
+    for (const Moment& m : moments) {
+        if (m.ms <= total / 3) {
+            EXPECT_LE(m.bar, 50) << "at step " << m.ms << " of " << total;
+        }
+    }
     EXPECT_TRUE(moments.back().text.endsWith(" days simulated")) << qPrintable(moments.back().text);
     // Below 100 until the run has ended.
     EXPECT_LT(moments[moments.size() - 2].bar, 100);

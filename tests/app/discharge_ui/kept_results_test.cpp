@@ -5,6 +5,7 @@
 // Driven through the program's commands with scripted message boxes.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -343,23 +344,42 @@ namespace {
 // (10 minutes after the leak opens, and the end of the boundary tables) and
 // refuses the next float past each, and a negative time the run would
 // ignore, with the message Verify Layout gives for a stored one.
+// Discharge Setup refuses a stop time the run would refuse, naming its field
+// and the range in the unit chosen, with limits that are taken when typed
+// (600 s and the 1.0E7 s of tables less the 11,400 s before the leak,
+// 9,988,600 s = 2,774.611 h); a scenario saved with such a time is refused by
+// Verify Layout, which points at Discharge Setup. The dialog said "Change it
+// in Discharge Setup" of itself.
 TEST_F(KeptResults, discharge_setup_refuses_the_stop_times_verify_refuses_with_its_message) {
     CScenarioDoc* doc = Open("oil_line.zef");
     ASSERT_NE(doc, nullptr);
-    const float latest = 9988600.0f;  // 1.0E7 s of tables less the 11400 s before the leak
-    const QString range = QStringLiteral(
-        " lies outside 600 s to 9988600 s. Change it in "
-        "Discharge Setup.");
+    const float latest = 9988600.0f;
     const struct {
         const char* what;
+        int unit;  // in the dialog's list: seconds, minutes, hours, days
+        const char* typed;
         float seconds;
-        const char* shown;  // null: accepted
+        const char* refused;  // the dialog's message; null: taken
+        const char* verify;   // Verify's, for the time saved
     } cases[] = {
-        {"ten minutes", 600.0f, nullptr},
-        {"just under ten minutes", std::nextafter(600.0f, 0.0f), "599.9999 s"},
-        {"the tables' end", latest, nullptr},
-        {"just past the tables' end", std::nextafter(latest, INFINITY), "9988601 s"},
-        {"minus 100 s", -100.0f, "-100 s"},
+        {"ten minutes", 0, "600", 600.0f, nullptr, nullptr},
+        {"just under ten minutes", 0, "599.999969", std::nextafter(600.0f, 0.0f),
+         "Stop after: enter a number between 600 seconds and 9988600 seconds.",
+         "The discharge run's end time of 599.9999 s lies outside 600 s to 9988600 s. Change it "
+         "in Discharge Setup."},
+        {"the tables' end", 0, "9988600", latest, nullptr, nullptr},
+        {"just past the tables' end", 0, "9988601", std::nextafter(latest, INFINITY),
+         "Stop after: enter a number between 600 seconds and 9988600 seconds.",
+         "The discharge run's end time of 9988601 s lies outside 600 s to 9988600 s. Change it "
+         "in Discharge Setup."},
+        {"minus 100 s", 0, "-100", -100.0f,
+         "Stop after: enter a number between 600 seconds and 9988600 seconds.",
+         "The discharge run's end time of -100 s lies outside 600 s to 9988600 s. Change it in "
+         "Discharge Setup."},
+        {"2800 hours", 2, "2800", 2800.0f * 3600.0f,
+         "Stop after: enter a number between 0.166667 hours and 2774.61 hours.", nullptr},
+        {"the highest offered in hours", 2, "2774.61", 2774.61f * 3600.0f, nullptr, nullptr},
+        {"the lowest offered in hours", 2, "0.166667", 0.166667f * 3600.0f, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -369,26 +389,25 @@ TEST_F(KeptResults, discharge_setup_refuses_the_stop_times_verify_refuses_with_i
         CDialog::SetModalHook([&](CDialog* d) {
             d->show();
             d->Item<QCheckBox>(CReleaseModelDlg::IDC_SET_END_TIME)->setChecked(true);
-            ScenarioScript::SetText(d, CReleaseModelDlg::IDC_END_TIME,
-                                    QString::number(double(c.seconds), 'g', 9));
+            d->Item<QComboBox>(CReleaseModelDlg::IDC_END_TIME_UNIT)->setCurrentIndex(c.unit);
+            ScenarioScript::SetText(d, CReleaseModelDlg::IDC_END_TIME, c.typed);
             d->Item<QPushButton>(IDOK)->click();
             stillOpen = d->isVisible();
             if (stillOpen) d->Item<QPushButton>(IDCANCEL)->click();
         });
         s.Main()->ExecuteCommand(ID_SCENARIO_DISCHARGE_SETUP);
         CDialog::SetModalHook({});
-        const QString message =
-            c.shown ? "The discharge run's end time of " + QString::fromLatin1(c.shown) + range
-                    : QString();
-        EXPECT_EQ(boxes.Texts(), c.shown ? QStringList{message} : QStringList());
-        EXPECT_EQ(stillOpen, c.shown != nullptr);
-        EXPECT_EQ(doc->ReleaseModel().Control().TUSER, c.shown ? before : c.seconds);
-        if (!c.shown) continue;
-        // A scenario saved with that stop time: Verify Layout says the same.
+        EXPECT_EQ(boxes.Texts(), c.refused ? QStringList{c.refused} : QStringList());
+        EXPECT_FALSE(boxes.Texts().join(' ').contains("Discharge Setup"));
+        EXPECT_EQ(stillOpen, c.refused != nullptr);
+        EXPECT_EQ(doc->ReleaseModel().Control().TUSER, c.refused ? before : c.seconds);
+        if (!c.verify) continue;
+        // A scenario saved with that stop time: Verify Layout says where to
+        // change it.
         doc->ReleaseModel().Control().TUSER = c.seconds;
         boxes.Clear();
         s.Main()->ExecuteCommand(ID_SCENARIO_VERIFY);
-        EXPECT_EQ(boxes.Texts(), QStringList{message});
+        EXPECT_EQ(boxes.Texts(), QStringList{c.verify});
         doc->ReleaseModel().Control().TUSER = before;
     }
     doc->SetModifiedFlag(false);

@@ -48,6 +48,13 @@ TEST(StringTable, EveryMessageOfTheModelsAndDialogsIsPresent) {
     EXPECT_TRUE(AfxLoadString(16105).isEmpty());
 }
 
+// Each id has one text: an id listed twice shows one of its texts where the
+// other was meant.
+TEST(StringTable, ListsEachIdOnce) {
+    EXPECT_TRUE(AfxStringIdsListedTwice().isEmpty())
+        << QString::number(AfxStringIdsListedTwice().value(0)).toStdString();
+}
+
 TEST(StringTable, FormatsTheArgumentInBothPlaceholderForms) {
     EXPECT_EQ(AfxFormatString1(61716, "5"), "Enter no more than 5 characters.");
     EXPECT_EQ(AfxFormatString1(16173, "g/mol"), "Mol wt [g/mol]");

@@ -186,7 +186,7 @@ TEST_F(Fluids, BlackOilFieldsRefuseWhatTheRunRefusesWithTheirRange) {
         {CFluidPropsDlg::IDC_OIL_DENSITY, "70", 730 / 16.0184634, 960 / 16.0184634},
     };
     static const QRegularExpression range(
-        QStringLiteral("^Enter a number between (\\S+) and (\\S+)\\.$"));
+        QStringLiteral("^[^:]+: enter a number between (\\S+)(?: \\S+)? and (\\S+)(?: \\S+)?\\.$"));
     for (const auto& c : cases) {
         boxes.Clear();
         bool stayedOpen = false;

@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "message_box.h"
@@ -29,8 +31,8 @@ protected:
 
     // Types the text into the field and presses OK; true when the dialog
     // stayed open with "Enter a number." (or, for a number outside the
-    // field's range, "Enter a number between ... and ...") and the focus in
-    // that field.
+    // field's range, "Diameter: enter a number between ... and ...") and the
+    // focus in that field.
     bool Refused(diagram_object* obj, int field, const QString& text) {
         boxes.Clear();
         bool open = false, focused = false;
@@ -51,17 +53,18 @@ protected:
         return open && said;
     }
 
-    // The limits a range message names, when it is one ("above 0" gives a
-    // low of 0 and *aboveZero true).
-    static bool RangeIn(const QString& message, double* low = nullptr, double* high = nullptr,
-                        bool* aboveZero = nullptr) {
-        static const QRegularExpression range(QStringLiteral(
-            "^Enter a number (?:between (\\S+) and|above 0 and at most) (\\S+)\\.$"));
-        const QRegularExpressionMatch m = range.match(message);
+    // What a range message names, when it is one: the field, the limits as
+    // typed and the unit ("above 0" gives an empty low).
+    struct Range {
+        QString field, low, high, unit;
+    };
+    static bool RangeIn(const QString& message, Range* range = nullptr) {
+        static const QRegularExpression pattern(
+            QStringLiteral("^([^:]+): enter a number (?:between (\\S+) \\S+ and|above 0 and at "
+                           "most) (\\S+) (\\S+)\\.$"));
+        const QRegularExpressionMatch m = pattern.match(message);
         if (!m.hasMatch()) return false;
-        if (low) *low = m.captured(1).toDouble();
-        if (high) *high = m.captured(2).toDouble();
-        if (aboveZero) *aboveZero = m.captured(1).isEmpty();
+        if (range) *range = {m.captured(1), m.captured(2), m.captured(3), m.captured(4)};
         return true;
     }
 
@@ -126,51 +129,68 @@ TEST_F(ObjectDialogs, NumberFieldsRefuseWhatIsNotAFiniteFloatInRange) {
     EXPECT_NEAR(as_spill_point(leak)->diameter, 0.05, 1e-8);
 }
 
-// A number outside a field's range is refused with the range, in the units
-// the field shows (English here: feet, inches, degrees Fahrenheit).
+// A number outside a field's range is refused naming the field and the range,
+// in the units the field shows (English here: feet, inches, degrees
+// Fahrenheit), with limits rounded inward so that each, typed, is taken (the
+// pipe's 2 m read "at most 78.7402" in, and 78.7402 in was refused).
 TEST_F(ObjectDialogs, OutOfRangeNumbersAreRefusedNamingTheRangeInDisplayUnits) {
     auto [pipe, inlet, outlet, junction, join, leak] = DrawOneOfEach();
     (void)join;
     s.app->GetSettings().SetDisplayUnits(1);
-    // The tops by hand: 11 km = 36,089.2 ft, 2000 km = 6.56168e6 ft, 1e9 Sm3/d
-    // = 3.53147e10 scf/d (35.3147 ft3 a m3), 235 C = 455 F, 2 m = 78.7402 in;
-    // the coldest temperature any property table serves, -180 C = -292 F; the
-    // outlet pressures the run starts from, 181,818.17 to 90,909,080 Pa =
-    // 26.3705 to 13,185.2 psi (6,894.757 Pa a psi).
+    // The limits by hand: 11 km = 36,089.24 ft, 2000 km = 6,561,679.8 ft, 1e9
+    // Sm3/d = 3.5314667e10 scf/d (35.314667 ft3 a m3), 235 C = 455 F, 2 m =
+    // 78.740157 in; the coldest temperature any property table serves, -180 C
+    // = -292 F; the outlet pressures the run starts from, 181,818.17 to
+    // 90,909,080 Pa = 26.370496 to 13,185.247 psi (6,894.757 Pa a psi).
     const struct {
         const char* name;
         diagram_object* obj;
         int field;
         const char* text;
-        double low;   // as shown; -1: 0 excluded ("above 0")
-        double high;  // as shown
+        const char* caption;
+        const char* unit;
+        double low;  // -1: 0 excluded ("above 0")
+        double high;
     } cases[] = {
-        {"junction depth", junction, IDC_DEPTH, "-100", 0.0, 36089.2},
-        {"junction depth above the deepest sea", junction, IDC_DEPTH, "40000", 0.0, 36089.2},
-        {"leak water depth", leak, IDC_DEPTH, "-100", 0.0, 36089.2},
-        {"leak distance", leak, IDC_DISTANCE, "-5", 0.0, 6.56168e6},
-        {"inlet rate", inlet, IDC_FLOWRATE, "-1", 0.0, 3.53147e10},
-        {"inlet temperature", inlet, IDC_TEMP, "-500", -292.0, 455.0},
-        {"inlet temperature of 10,000 F", inlet, IDC_TEMP, "10000", -292.0, 455.0},
-        {"inlet temperature of 1e40 F", inlet, IDC_TEMP, "1e40", -292.0, 455.0},
-        {"pipe diameter", pipe, IDC_DIAMETER, "0", -1.0, 78.7402},
-        {"pipe bore of 711 km", pipe, IDC_DIAMETER, "2.8e7", -1.0, 78.7402},
-        {"pipe length of 1e40 ft", pipe, IDC_LENGTH, "1e40", -1.0, 6.56168e6},
-        {"outlet pressure of 26.37 psi", outlet, IDC_PRESSURE, "26.37", 26.3705, 13185.2},
+        {"junction depth", junction, IDC_DEPTH, "-100", "Depth", "ft", 0.0, 36089.238845},
+        {"junction depth above the deepest sea", junction, IDC_DEPTH, "40000", "Depth", "ft", 0.0,
+         36089.238845},
+        {"leak water depth", leak, IDC_DEPTH, "-100", "Water depth", "ft", 0.0, 36089.238845},
+        {"leak distance", leak, IDC_DISTANCE, "-5", "Distance", "ft", 0.0, 6561679.79},
+        {"inlet rate", inlet, IDC_FLOWRATE, "-1", "Total gas flow rate", "scf/d", 0.0,
+         3.531466672e10},
+        {"inlet temperature", inlet, IDC_TEMP, "-500", "Temperature", "°F", -292.0, 455.0},
+        {"inlet temperature of 10,000 F", inlet, IDC_TEMP, "10000", "Temperature", "°F", -292.0,
+         455.0},
+        {"inlet temperature of 1e40 F", inlet, IDC_TEMP, "1e40", "Temperature", "°F", -292.0,
+         455.0},
+        {"pipe diameter", pipe, IDC_DIAMETER, "0", "Diameter", "in", -1.0, 78.74015748},
+        {"pipe bore of 711 km", pipe, IDC_DIAMETER, "2.8e7", "Diameter", "in", -1.0, 78.74015748},
+        {"pipe length of 1e40 ft", pipe, IDC_LENGTH, "1e40", "Length", "ft", -1.0, 6561679.79},
+        {"outlet pressure of 26.37 psi", outlet, IDC_PRESSURE, "26.37", "Pressure", "psi",
+         26.370496, 13185.247302},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(Refused(c.obj, c.field, c.text));
-        double low = 0, high = 0;
-        bool aboveZero = false;
         ASSERT_EQ(boxes.Texts().size(), 1);
-        ASSERT_TRUE(RangeIn(boxes.Texts().front(), &low, &high, &aboveZero))
-            << boxes.Texts().front().toStdString();
-        EXPECT_EQ(aboveZero, c.low == -1.0) << boxes.Texts().front().toStdString();
+        Range r;
+        ASSERT_TRUE(RangeIn(boxes.Texts().front(), &r)) << boxes.Texts().front().toStdString();
+        EXPECT_EQ(r.field, c.caption);
+        EXPECT_EQ(r.unit, c.unit);
+        EXPECT_EQ(r.low.isEmpty(), c.low == -1.0) << boxes.Texts().front().toStdString();
+        // Six digits, rounded inward: within one step of the sixth digit.
         if (c.low != -1.0) {
-            EXPECT_NEAR(low, c.low, 1e-4);
+            EXPECT_GE(r.low.toDouble(), c.low - 1e-9);
+            EXPECT_LE(r.low.toDouble(), c.low + 1e-5 * std::max(1.0, std::fabs(c.low)));
         }
-        EXPECT_NEAR(high / c.high, 1.0, 1e-5) << boxes.Texts().front().toStdString();
+        EXPECT_LE(r.high.toDouble(), c.high);
+        EXPECT_GE(r.high.toDouble(), c.high * (1.0 - 1e-5)) << boxes.Texts().front().toStdString();
+        // Each limit offered is taken as it reads.
+        EXPECT_FALSE(Refused(c.obj, c.field, r.high)) << r.high.toStdString();
+        if (!r.low.isEmpty()) {
+            EXPECT_FALSE(Refused(c.obj, c.field, r.low)) << r.low.toStdString();
+        }
     }
 }
 

@@ -1121,7 +1121,7 @@ TEST_F(Program, VerifyLayoutReportsTheFirstProblem) {
     boxes.Clear();
     s.Main()->ExecuteCommand(ID_SCENARIO_VERIFY);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].icon, unsigned(MB_ICONINFORMATION));
+    EXPECT_EQ(boxes.Boxes()[0].icon, unsigned(MB_ICONERROR));
     EXPECT_NE(boxes.Texts()[0], AfxLoadString(16101));
     EXPECT_FALSE(boxes.Texts()[0].isEmpty());
     EXPECT_FALSE(s.Doc()->ReleaseModel().IsValidated());

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "case_file.h"
@@ -413,7 +414,7 @@ TEST_F(PhysicsRun, TemperatureHeldDuringTheWarmUpSaysSo) {
     ASSERT_EQ(o.ierr, 0) << o.message;
     EXPECT_LT(RUNCTL.TLIMIT, 11400.0);
     const std::string when = "-180.0 C DURING THE WARM-UP, BEFORE THE LEAK OPENED, IN SECTION " +
-                             std::to_string(RUNCTL.ILIMIT);
+                             std::to_string(RUNCTL.ILIMIT) + " OF BRANCH 1";
     EXPECT_NE(o.message.find("WARNING: TEMPERATURE HELD AT THE PROPERTY TABLES' LOWER LIMIT " +
                              when + "; LATER RESULTS THERE ARE NOT RELIABLE."),
               std::string::npos)
@@ -513,4 +514,36 @@ TEST_F(PhysicsRun, LeakNextToANearlyEmptySectionReleasesWhatTheLineLost) {
     EXPECT_NEAR(balance_residual() / released, 0.0, 1e-4)
         << "released " << released << " kg, line " << SECVAR.RMTOT0 << " -> " << SECVAR.RMPIPE;
     EXPECT_NEAR(o.summary.total_mass / released, 1.0, 1e-6);
+}
+
+// The bundled three-branch case at 30 times its inlet rates drives the
+// narrower second flowline above any pipeline's pressure. The warning names
+// the section by its place in that branch: the first branch holds 42
+// sections (two 1000 m pipes of 20 sections each, one inlet and one end
+// section), so the network's section 42 + k is section k of branch 2; it
+// read "SECTION 44 OF BRANCH 2" where branch 2 has 22 sections.
+TEST_F(PhysicsRun, HighPressureWarningNamesTheSectionWithinItsBranch) {
+    std::ifstream in(std::string(RELEASE_SOURCE_DIR) +
+                     "/examples/cases/three_branch_junction.json");
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string json = s.str();
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"\"rate\": 15.0", "\"rate\": 450.0"},
+          {"\"rate\": 10.0", "\"rate\": 300.0"}}) {
+        const size_t at = json.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        json.replace(at, from.size(), to);
+    }
+    const family::Outcome o = run(json, "three_branch_x30");
+    ASSERT_EQ(o.ierr, 0) << o.message;
+    ASSERT_EQ(RUNCTL.IBPMAX, 2);
+    ASSERT_EQ(NETDSC.NSECBR(1), 42);
+    const int32_t place = RUNCTL.IPTMAX - 42;
+    ASSERT_GE(place, 1);
+    ASSERT_LE(place, NETDSC.NSECBR(2));
+    const std::string where = " BAR IN SECTION " + std::to_string(place) + " OF BRANCH 2, ";
+    EXPECT_NE(o.message.find(RELEASE_PRESSURE_ROSE_TEXT), std::string::npos) << o.message;
+    EXPECT_NE(o.message.find(where), std::string::npos) << o.message;
+    EXPECT_NE(file("three_branch_x30.log").find(where), std::string::npos);
 }

@@ -352,22 +352,50 @@ TEST_F(Loop, the_highest_pressure_is_kept_and_warned_above_the_pipelines_limit) 
         EXPECT_LT(R.TPTMAX, k.at + 40.0);
         EXPECT_EQ(high_pressure_text().empty(), !k.warned) << high_pressure_text();
     }
-    // The warning's figures, in bar, and its time on either side of the
-    // opening (11,400 s).
+    // The warning's figures, in bar, its place counted within its branch
+    // (section 7 of the network is the second of branch 2 when branch 1 holds
+    // five) and its time on either side of the opening (11,400 s).
     auto& R = RUNCTL;
+    NETDSC.NBR = 2;
+    NETDSC.NSECBR(1) = 5;
+    NETDSC.NSECBR(2) = 4;
     R.PTMAX = 1.437123e8f;
     R.IPTMAX = 7;
     R.IBPMAX = 2;
     R.TPTMAX = 9000.04;
     EXPECT_EQ(high_pressure_text(),
               std::string(RELEASE_PRESSURE_ROSE_TEXT) +
-                  " 1000 BAR, MORE THAN ANY PIPELINE CARRIES: 1437.1 BAR IN SECTION 7 OF BRANCH "
+                  " 1000 BAR, MORE THAN ANY PIPELINE CARRIES: 1437.1 BAR IN SECTION 2 OF BRANCH "
                   "2, 2400.0 S BEFORE THE LEAK OPENED, IN THE WARM-UP.");
     R.TPTMAX = 11523.46;
     EXPECT_EQ(high_pressure_text(),
               std::string(RELEASE_PRESSURE_ROSE_TEXT) +
-                  " 1000 BAR, MORE THAN ANY PIPELINE CARRIES: 1437.1 BAR IN SECTION 7 OF BRANCH "
+                  " 1000 BAR, MORE THAN ANY PIPELINE CARRIES: 1437.1 BAR IN SECTION 2 OF BRANCH "
                   "2, 123.5 S AFTER THE LEAK OPENED.");
+}
+
+// A message names a section by its place in its branch, as a user counts it
+// from the branch's first section: branches of 5, 4 and 3 sections hold the
+// network's sections 1-5, 6-9 and 10-12.
+TEST(SectionPlace, counts_from_the_first_section_of_its_branch) {
+    INICOM();
+    NETDSC.NBR = 3;
+    NETDSC.NSECBR(1) = 5;
+    NETDSC.NSECBR(2) = 4;
+    NETDSC.NSECBR(3) = 3;
+    const struct {
+        int32_t section;
+        const char* text;
+    } cases[] = {{1, "SECTION 1 OF BRANCH 1"},
+                 {5, "SECTION 5 OF BRANCH 1"},
+                 {6, "SECTION 1 OF BRANCH 2"},
+                 {9, "SECTION 4 OF BRANCH 2"},
+                 {10, "SECTION 1 OF BRANCH 3"},
+                 {12, "SECTION 3 OF BRANCH 3"},
+                 {13, "SECTION 13"},
+                 {0, "SECTION 0"}};
+    for (const auto& c : cases) EXPECT_EQ(section_place(c.section), c.text) << c.section;
+    INICOM();
 }
 
 // Warnings put behind the run's own message go in whole or not at all: a
