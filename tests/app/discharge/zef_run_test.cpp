@@ -652,7 +652,7 @@ TEST(ZefRunBlackOil, a_rate_that_drives_the_line_past_any_pipeline_is_warned_nam
     EXPECT_GT(bar, 1000.0);
     EXPECT_LT(bar, 1500.0);
     // The README gives this run's highest pressure and when it was reached.
-    const double after = (m.captured(4) == "AFTER" ? 1.0 : -1.0) * m.captured(3).toDouble();
+    const double after = (m.captured(6) == "AFTER" ? 1.0 : -1.0) * m.captured(5).toDouble();
     readme::Record("high_pressure.bar", bar);
     readme::Record("high_pressure.after_opening_s", after);
     const readme::Figure said = readme::Find(ORVANE_SOURCE_DIR, "high_pressure.bar");
