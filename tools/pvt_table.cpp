@@ -135,7 +135,6 @@ int main(int argc, char** argv) {
             setmsg(msg, MSGLEN, "");
             COMPPVT(&c, &b, &ierr, msg, MSGLEN);  // the grid
             if (ierr != 0) return fail(ierr, msg);
-            b.T[0] = -100.0f;
             int ip = 0, it = 0;
             for (int i = 1; i < 20; ++i) {
                 if (std::fabs(b.P[i] - p) < std::fabs(b.P[ip] - p)) ip = i;

@@ -1,16 +1,17 @@
 // Compositional property tables: COMPPVT checks a gas composition, fixes the
 // 20 x 20 grid and has COMPTB fill the 16 tables with a Peng-Robinson flash at
 // every grid point, each judged by a stability test of the feed; then it
-// derives the standard-condition words, places the dew line of each
-// pressure row between the temperature columns and resolves the bubble and
-// dew pressures of each temperature column between the pressure rows.
+// derives the standard-condition words and has phase_boundaries (in
+// bubble_and_dew_lines.cpp) label the single-phase nodes by the phase
+// boundary below them and place the bubble and dew lines between the nodes.
 //
-// A single-phase node is labelled liquid (gas mass fraction 0) or gas (1): by
-// the root of lower Gibbs energy where the cubic has two; where it has one, an
-// oil (a feed that is liquid or leaves liquid at 15 C and 1 atm) is liquid below Kay's
-// pseudo-critical temperature with Venkatarathnam and Oellrich's phase
-// identification parameter above 1, its compressed liquid; a gas is gas above
-// 3.95 co-volumes and keeps the flash's label when denser.
+// The flash labels a single-phase node liquid (gas mass fraction 0) or gas
+// (1): by the root of lower Gibbs energy where the cubic has two; where it
+// has one, an oil (a feed that is liquid or leaves liquid at 15 C and 1 atm)
+// is liquid below Kay's pseudo-critical temperature with Venkatarathnam and
+// Oellrich's phase identification parameter above 1, its compressed liquid; a
+// gas is gas above 3.95 co-volumes and keeps the flash's label when denser.
+// That label stands only where no phase boundary lies below the node.
 //
 // Every build starts from the shipped component catalogue and a cleared flash
 // work area, so the same composition gives the same block whatever was built
@@ -35,15 +36,22 @@ namespace {
 const float PGRID_C[20] = {100000.f, 101325.f, 150000.f, 200000.f, 300000.f, 500000.f, 750000.f,
                            1.0e6f,   1.5e6f,   2.0e6f,   3.0e6f,   4.5e6f,   6.5e6f,   9.0e6f,
                            1.25e7f,  1.8e7f,   2.5e7f,   3.75e7f,  6.0e7f,   1.0e8f};
-// 10 K apart from -100 to -80 C, where a gas line that blows down ends (the
-// first column, the flash at -100 C, stands at -150 C so that the lookup
-// reaches that far). The dew line of each pressure row is resolved between
-// the columns (dew_lines), so it needs no denser step elsewhere.
-constexpr float TGRID_C[20] = {-100.f, -90.f, -80.f, -65.f, -50.f, -40.f, -25.f,
-                               -10.f,  0.f,   10.f,  15.f,  20.f,  30.f,  40.f,
-                               50.f,   60.f,  75.f,  100.f, 150.f, 200.f};
+// Every column a flash at its own temperature. The coldest, -155 C, lets the
+// lookup reach -180 C (half a step beyond it, with -105 C next), below
+// methane's boiling point at 1 atm (-161.5 C), which a gas line blown down
+// with no heat exchange condenses at; 10-15 K apart from -90 to -40 C, where
+// a gas line that blows down ends as a rule. (Between -165 and -150 C the
+// heavy ends of an oil part from its methane as a second liquid, where a
+// two-phase flash takes many times as long: at -160 C six times, at -155 C
+// twice.) The phase boundaries between the columns are resolved along each
+// pressure row and in each column (phase_boundaries), so they need no denser
+// step elsewhere.
+constexpr float TGRID_C[20] = {-155.f, -105.f, -90.f, -80.f, -65.f, -50.f, -40.f,
+                               -25.f,  -10.f,  0.f,   10.f,  15.f,  20.f,  30.f,
+                               40.f,   50.f,   60.f,  100.f, 150.f, 200.f};
+static_assert(1.5f * TGRID_C[0] - 0.5f * TGRID_C[1] == RELEASE_TABLES_COLDEST_SERVED);
 // The standard-condition words come from the node at 15 C and 1 atm.
-constexpr int T_STD = 10;
+constexpr int T_STD = 11;
 static_assert(TGRID_C[T_STD] == 15.0f);
 
 // Below this mean |ln K| the carried start values are taken as collapsed onto
@@ -57,16 +65,10 @@ constexpr double GIBBS_MARGIN = 1.0e-6;
 // (5e-7 RT per mole at the dew line of a rich gas): a split counts where it
 // lies below by more than rounding.
 constexpr double CEILING_MARGIN = 1.0e-10;
-// Halvings of the temperature interval in which a pressure row's dew point is
-// sought: 15 K to a quarter kelvin.
-constexpr int DEW_BISECTIONS = 6;
 // Largest start value of K.
 constexpr double KSTART_MAX = 1.0e10;
 // The largest gas mass fraction below 1 in single precision.
 constexpr float ONE_BELOW = 1.0f - FLT_EPSILON / 2.0f;
-// The equation of state works in the unit of the catalogue's critical
-// pressures (atm, with R = 0.0820578 L atm/(mol K)): Pa per atm.
-constexpr double PA_PER_ATM = 101325.0;
 
 // An acentric factor outside 0-2, which no measured hydrocarbon reaches, is
 // refused rather than used (the characterisation stays inside it over the
@@ -174,192 +176,11 @@ constexpr int SUBSTITUTIONS = 300;
 constexpr double SUBSTITUTION_TOL = 1.0e-5;
 constexpr double SUBSTITUTION_CLOSE = 1.0e-7;
 
-// A single phase of one cubic root of a gas is taken for gas above this molar
-// volume over the co-volume (the critical point of the equation has 3.95).
-constexpr double GAS_VOLUME_RATIO = 3.95;
+// A single phase of one cubic root of a gas is taken for gas above the molar
+// volume of the equation's critical point.
+constexpr double GAS_VOLUME_RATIO = PR_CRITICAL_VOLUME_RATIO;
 
 bool split_state() { return FLSCOM.V > 0.0 && FLSCOM.V < 1.0; }
-
-// The dew line between two temperature columns of a pressure row: the run
-// interpolates the gas fraction linearly in temperature, so a gas node next
-// to a two-phase one would show liquid up to the gas node. The gas node is
-// given the value that the line through the two-phase node reaches at the
-// dew temperature (found here on the stability test), and the lookup, which
-// clips the fraction to 0..1, holds the gas from there on. tf are the
-// temperatures of the flashes (C), blk.T where the columns stand.
-void dew_lines(PVTBLK& blk, const float* tf) {
-    float* const beta = &blk.TAB[6][0][0];
-    for (int i = 0; i < 20; ++i) {
-        float* row = beta + 20 * i;
-        bool gas[20];
-        for (int j = 0; j < 20; ++j) gas[j] = row[j] >= 1.0f;
-        for (int j = 0; j + 1 < 20; ++j) {
-            const bool split_lo = row[j] > 0.0f && !gas[j],
-                       split_hi = row[j + 1] > 0.0f && !gas[j + 1];
-            if (!((gas[j] && split_hi) || (gas[j + 1] && split_lo))) continue;
-            const int q = gas[j] ? j + 1 : j, g = gas[j] ? j : j + 1;
-            // bisection between the flash temperatures: lo on the split side
-            double lo = tf[q], hi = tf[g];
-            for (int it = 0; it < DEW_BISECTIONS; ++it) {
-                const double mid = 0.5 * (lo + hi);
-                (feed_splits(mid + 273.15, blk.P[i] / PA_PER_ATM) ? lo : hi) = mid;
-            }
-            const double tb = 0.5 * (lo + hi), tq = blk.T[q], ts = blk.T[g];
-            const double span = std::max(std::fabs(tb - tq), 0.01 * std::fabs(ts - tq));
-            const double v = 1.0 + (1.0 - row[q]) * std::fabs(ts - tb) / span;
-            // A gas node between two splits takes the nearer of the two.
-            if (row[g] == 1.0f || v < row[g]) row[g] = static_cast<float>(v);
-        }
-    }
-}
-
-// Halvings of the pressure interval in which a temperature column's bubble
-// or dew point is sought: 7 take the widest interval above the bubble points
-// (12.5-18 MPa) to 43 kPa.
-constexpr int P_BISECTIONS = 7;
-
-constexpr int P_INTERVALS = 1 << P_BISECTIONS;
-
-// Point m (0..P_INTERVALS) of the geometric bisection between p_split and
-// p_one, formed along the halvings' own path, so that a search that visits
-// the points in another order tests the very pressures the halvings would.
-double bisection_point(double p_split, double p_one, int m) {
-    double lo = p_split, hi = p_one;
-    int mlo = 0, mhi = P_INTERVALS;
-    while (m != mlo && m != mhi) {
-        const double mid = std::sqrt(lo * hi);
-        const int mmid = (mlo + mhi) / 2;
-        if (m == mmid) return mid;
-        if (m > mmid) {
-            lo = mid;
-            mlo = mmid;
-        } else {
-            hi = mid;
-            mhi = mmid;
-        }
-    }
-    return m == mlo ? lo : hi;
-}
-
-// Where the earlier columns turned between the same two nodes: the last two
-// temperatures (C) and the intervals of the halvings' grid.
-struct Turns {
-    int n = 0;
-    double t[2] = {};
-    int k[2] = {};
-    // The interval expected at T_C, along the line through the last two
-    // (-1 where there is none yet).
-    int expected(double T_C) const {
-        if (n == 0) return -1;
-        if (n == 1 || t[1] == t[0]) return k[1];
-        const double e = k[1] + (k[1] - k[0]) * (T_C - t[1]) / (t[1] - t[0]);
-        return static_cast<int>(std::lround(std::min(std::max(e, 1.0), P_INTERVALS - 1.0)));
-    }
-    void add(double T_C, int interval) {
-        t[0] = t[1];
-        k[0] = k[1];
-        t[1] = T_C;
-        k[1] = interval;
-        n = std::min(n + 1, 2);
-    }
-};
-
-// The pressure between p_split (the feed splits) and p_one (one phase) where
-// the stability test turns, at T_C (C): the middle of the interval of the
-// halvings' grid in which it turns. The boundary moves little and smoothly
-// from column to column, so the search steps out from where the earlier
-// columns' turns over the same two nodes point, and halves from the whole
-// bracket only where there are none.
-double phase_boundary_pressure(double T_C, double p_split, double p_one, Turns& turns) {
-    signed char known[P_INTERVALS + 1];
-    for (signed char& k : known) k = -1;
-    known[0] = 1;
-    known[P_INTERVALS] = 0;
-    auto splits_at = [&](int m) {
-        if (known[m] < 0)
-            known[m] =
-                feed_splits(T_C + 273.15, bisection_point(p_split, p_one, m) / PA_PER_ATM) ? 1 : 0;
-        return known[m] == 1;
-    };
-    int lo = 0, hi = P_INTERVALS;  // the feed splits at lo and not at hi
-    const int guess = turns.expected(T_C);
-    if (guess > 0 && guess < P_INTERVALS) {
-        if (splits_at(guess)) {
-            lo = guess;
-            for (int step = 1; lo + 1 < hi; step *= 2) {
-                const int m = std::min(lo + step, hi);
-                if (m == hi || !splits_at(m)) {
-                    hi = m;
-                    break;
-                }
-                lo = m;
-            }
-        } else {
-            hi = guess;
-            for (int step = 1; lo + 1 < hi; step *= 2) {
-                const int m = std::max(hi - step, lo);
-                if (m == lo || splits_at(m)) {
-                    lo = m;
-                    break;
-                }
-                hi = m;
-            }
-        }
-    }
-    while (hi - lo > 1) {
-        const int m = (lo + hi) / 2;
-        (splits_at(m) ? lo : hi) = m;
-    }
-    turns.add(T_C, lo);
-    return std::sqrt(bisection_point(p_split, p_one, lo) * bisection_point(p_split, p_one, hi));
-}
-
-// The phase boundaries of each temperature column in the pressure direction.
-// Where the highest split of an oil's column lies below liquid nodes only, the
-// column's bubble pressure goes into PBUB: the lookup draws the gas fraction
-// to 0 there and holds none above it. Where a split lies next to a gas node
-// in pressure (the upper dew line of a condensate), the gas node is given the
-// value that the line through the split reaches at the dew pressure, as
-// dew_lines does along the pressure rows, and the nearer of that and the
-// value of its row stands. tf are the temperatures of the flashes (C).
-void pressure_lines(PVTBLK& blk, const float* tf) {
-    auto beta = [&](int i, int j) -> float& { return blk.TAB[6][i][j]; };
-    auto split = [&](float b) { return b > 0.0f && b < 1.0f; };
-    // The turns of each pair of rows, by the lower row and whether the split
-    // lies below (bubble pressures and dew pressures apart).
-    Turns bubble_at[20], dew_at[20][2];
-    for (int j = 0; j < 20; ++j) {
-        int top = -1;
-        for (int i = 19; i >= 0 && top < 0; --i)
-            if (split(beta(i, j))) top = i;
-        if (top >= 0 && top < 19) {
-            // The lookup holds the column's bubble pressure up to the next
-            // column: not where that one is gas above it.
-            bool liquid_above = true;
-            for (int i = top + 1; i < 20; ++i)
-                liquid_above =
-                    liquid_above && beta(i, j) == 0.0f && (j == 19 || beta(i, j + 1) < 1.0f);
-            if (liquid_above)
-                blk.PBUB[j] = static_cast<float>(
-                    phase_boundary_pressure(tf[j], blk.P[top], blk.P[top + 1], bubble_at[top]));
-        }
-        // dew points between a split and a gas node (values of 1 and above)
-        bool gas[20];
-        for (int i = 0; i < 20; ++i) gas[i] = beta(i, j) >= 1.0f;
-        for (int i = 0; i + 1 < 20; ++i) {
-            const bool split_lo = split(beta(i, j)), split_hi = split(beta(i + 1, j));
-            if (!((gas[i] && split_hi) || (gas[i + 1] && split_lo))) continue;
-            const int q = gas[i] ? i + 1 : i, g = gas[i] ? i : i + 1;
-            const double pd =
-                phase_boundary_pressure(tf[j], blk.P[q], blk.P[g], dew_at[i][q == i ? 0 : 1]);
-            const double pq = blk.P[q], pg = blk.P[g];
-            const double span = std::max(std::fabs(pd - pq), 0.01 * std::fabs(pg - pq));
-            const double v = 1.0 + (1.0 - beta(q, j)) * std::fabs(pg - pd) / span;
-            float& b = beta(g, j);
-            if (b == 1.0f || v < b) b = static_cast<float>(v);
-        }
-    }
-}
 
 // Successive substitution of the equilibrium factors from ln K, for the
 // starts from which the Newton flash falls onto the trivial solution: slower,
@@ -898,9 +719,7 @@ extern "C" RELEASE_API void RELEASE_CALL COMPPVT(COMPREC* comp, PVTBLK* pvtblk, 
             return refuse(*IERR, MSG, msg_len, "COMPOSITION TABLES NOT PHYSICAL: " + fault);
         float x = blk.TAB[6][1][T_STD], rog = blk.TAB[0][1][T_STD], rol = blk.TAB[1][1][T_STD];
         blk.BETAST = x;
-        blk.T[0] = -150.0f;
-        dew_lines(blk, TGRID_C);
-        pressure_lines(blk, TGRID_C);
+        phase_boundaries(blk);
         blk.GORST = x >= 0.99999f ? 999999.0f : (x / rog) / ((1.0f - x) / rol);
         blk.ROGST = std::max(rog, 0.0f);
         blk.ROLST = std::max(rol, 0.0f);

@@ -241,7 +241,8 @@ void flash_residual(int32_t& N, const double* X, double* Fres, bool derivatives)
     double dk = 0.0, mg = 0.0, ml = 0.0;
     for (int i = 1; i <= n; ++i) {
         double kold = F.K[i];
-        double knew = std::min(F.PHIL[i] / F.PHIG[i], static_cast<double>(KMAX));
+        double knew = std::min(std::max(F.PHIL[i] / F.PHIG[i], static_cast<double>(KMIN)),
+                               static_cast<double>(KMAX));
         F.K[i] = static_cast<float>(knew);
         dk += (knew - 1.0) * (knew - 1.0);
         Fres[i] = std::min(std::log(knew / kold), 1.0e37);

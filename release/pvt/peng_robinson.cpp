@@ -19,6 +19,18 @@ bool FLSOUT = false;
 
 namespace {
 
+// Peng and Robinson's constants as this system has always written them, to
+// the digits below rather than exactly (0.457236, 0.077796, 1 + sqrt 2,
+// sqrt 2 - 1, 1 / (2 sqrt 2), 2 sqrt 2): the tables and every stored result
+// rest on these values, and a split close to a phase boundary moves with
+// them.
+constexpr double PR_OMEGA_A = 0.45724;
+constexpr double PR_OMEGA_B = 0.0778;
+constexpr double PR_ONE_PLUS_ROOT2 = 2.414;
+constexpr double PR_ROOT2_MINUS_ONE = 0.414;
+constexpr double PR_HALF_ROOT_HALF = 0.35355;
+constexpr double PR_TWO_ROOT2 = 2.828;
+
 struct Row {
     double tc, pc, om, zc, vc, para, mw;
 };
@@ -154,10 +166,10 @@ void PRPAR(double T) {
     for (int i = 1; i <= n; ++i) {
         const CatEntry& c = CMPCAT.E[F.ICAT[i]];
         F.TR[i] = T / c.TC;
-        F.B[i] = 0.0778 * R * c.TC / c.PC;
+        F.B[i] = PR_OMEGA_B * R * c.TC / c.PC;
         F.KAPPA[i] = 0.37464 + 1.54226 * c.OMEGA - 0.26992 * c.OMEGA * c.OMEGA;
         double s = 1.0 + F.KAPPA[i] * (1.0 - std::sqrt(F.TR[i]));
-        F.A[i] = 0.45724 * (R * c.TC) * (R * c.TC) / c.PC * s * s;
+        F.A[i] = PR_OMEGA_A * (R * c.TC) * (R * c.TC) / c.PC * s * s;
     }
     // The terms that depend on temperature only, once here rather than in
     // each of the many mixtures a flash forms at this temperature.
@@ -184,44 +196,51 @@ void PRPAR(double T) {
     }
 }
 
+void mixing_rule(double T, double P, const double* w, PrMixture& m) {
+    const Flscom& F = FLSCOM;
+    const int n = F.NC;
+    m.b = 0.0;
+    m.a = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        m.b += w[i] * F.B[i];
+        double s = 0.0;
+        const double* aij = F.AIJ[i];
+        for (int j = 1; j <= n; ++j) {
+            s += w[j] * aij[j];
+            m.a += w[i] * w[j] * aij[j];
+        }
+        m.S[i] = s;
+    }
+    const double RT = F.R * T;
+    m.A = m.a * P / (RT * RT);
+    m.B = m.b * P / RT;
+}
+
 // Uses the pair terms of the last PRPAR: T only forms R T here.
 void PRMIX(double T, double P, const double* w, double& a, double& b, bool derivatives) {
     Flscom& F = FLSCOM;
     const int n = F.NC;
-    b = 0.0;
-    a = 0.0;
+    PrMixture m;
+    mixing_rule(T, P, w, m);
+    a = m.a;
+    b = m.b;
+    for (int i = 1; i <= n; ++i) F.S[i] = m.S[i];
+    F.AM = a;
+    F.BM = b;
+    F.AA = m.A;
+    F.BB = m.B;
+    if (!derivatives) return;
     double dadt = 0.0, d2adt2 = 0.0;
-    for (int i = 1; i <= n && !derivatives; ++i) {
-        b += w[i] * F.B[i];
-        double s = 0.0;
-        const double* aij = F.AIJ[i];
-        for (int j = 1; j <= n; ++j) {
-            s += w[j] * aij[j];
-            a += w[i] * w[j] * aij[j];
-        }
-        F.S[i] = s;
-    }
-    for (int i = 1; i <= n && derivatives; ++i) {
-        b += w[i] * F.B[i];
-        double s = 0.0;
+    for (int i = 1; i <= n; ++i) {
         const double* aij = F.AIJ[i];
         const double* dij = F.DIJ[i];
         const double* eij = F.EIJ[i];
         for (int j = 1; j <= n; ++j) {
-            s += w[j] * aij[j];
             double ww = w[i] * w[j] * aij[j];
-            a += ww;
             dadt += ww * dij[j];
             d2adt2 += ww * eij[j];
         }
-        F.S[i] = s;
     }
-    const double RT = F.R * T;
-    F.AM = a;
-    F.BM = b;
-    F.AA = a * P / (RT * RT);
-    F.BB = b * P / RT;
-    if (!derivatives) return;
     F.DADT = dadt;
     F.D2ADT2 = d2adt2;
     F.DAADT = F.AA * (dadt / a - 2.0 / T);
@@ -275,15 +294,27 @@ void EOSROOT(double P, double& V, double T, double a, double b) {
     V = root;
 }
 
+double fugacity_coefficients(const PrMixture& m, double Z, double* phi) {
+    const double A = m.A, B = m.B;
+    const double L = std::log((Z + PR_ONE_PLUS_ROOT2 * B) / (Z - PR_ROOT2_MINUS_ONE * B));
+    for (int i = 1; i <= FLSCOM.NC; ++i) {
+        double bb = FLSCOM.B[i] / m.b;
+        double arg = bb * (Z - 1.0) - (2.0 * m.S[i] / m.a - bb) * PR_HALF_ROOT_HALF * A * L / B;
+        phi[i] = std::exp(arg) / (Z - B);
+    }
+    return L;
+}
+
 void PRFUG(double a, double b, double Z, double T, double* phi, bool derivatives) {
     Flscom& F = FLSCOM;
     const double A = F.AA, B = F.BB, R = F.R;
-    const double L = std::log((Z + 2.414 * B) / (Z - 0.414 * B));
-    for (int i = 1; i <= F.NC; ++i) {
-        double bb = F.B[i] / b;
-        double arg = bb * (Z - 1.0) - (2.0 * F.S[i] / a - bb) * 0.35355 * A * L / B;
-        phi[i] = std::exp(arg) / (Z - B);
-    }
+    PrMixture m;
+    m.a = a;
+    m.b = b;
+    m.A = A;
+    m.B = B;
+    for (int i = 1; i <= F.NC; ++i) m.S[i] = F.S[i];
+    const double L = fugacity_coefficients(m, Z, phi);
     if (!derivatives) return;
     // dZ/dT from the implicit derivative of the cubic in Z
     double fz = 3.0 * Z * Z - 2.0 * (1.0 - B) * Z + (A - 3.0 * B * B - 2.0 * B);
@@ -291,10 +322,10 @@ void PRFUG(double a, double b, double Z, double T, double* phi, bool derivatives
     double fb = Z * Z - (6.0 * B + 2.0) * Z - (A - 2.0 * B - 3.0 * B * B);
     F.DZDT = -(fa * F.DAADT + fb * F.DBBDT) / fz;
     double ta = T * F.DADT - a;
-    F.HR = ta * L * 0.35355 / b + R * T * (Z - 1.0);
+    F.HR = ta * L * PR_HALF_ROOT_HALF / b + R * T * (Z - 1.0);
     F.DHRDT = (T * F.DZDT + Z - 1.0) * R +
-              0.35355 / b *
-                  (2.828 * (F.DBBDT * Z - F.DZDT * B) / ((Z + 2.0 * B) * Z - B * B) * ta +
+              PR_HALF_ROOT_HALF / b *
+                  (PR_TWO_ROOT2 * (F.DBBDT * Z - F.DZDT * B) / ((Z + 2.0 * B) * Z - B * B) * ta +
                    F.D2ADT2 * T * L);
 }
 

@@ -48,6 +48,12 @@ float lge_viscosity(float molar_mass, float t_f, float rho_lbft3);
 // ------------------------------------------------ flash engine data
 constexpr int MXCOMP = 30;
 constexpr int MXCAT = 29;  // catalogue entries with data
+// The equation of state works in the unit of the catalogue's critical
+// pressures (atm, with R = 0.0820578 L atm/(mol K)): Pa per atm.
+constexpr double PA_PER_ATM = 101325.0;
+// The molar volume of the equation's critical point over its co-volume
+// (its critical compressibility 0.3074 over 0.0778).
+constexpr double PR_CRITICAL_VOLUME_RATIO = 3.95;
 
 struct CatEntry {
     double TC;     // K
@@ -121,6 +127,21 @@ void flash_reset();
 
 // ------------------------------------------------ Peng-Robinson
 void PRPAR(double T);
+// The mixture terms of a phase: a = sum w(i) w(j) a(i,j), b = sum w(i) b(i),
+// S(i) = sum w(j) a(i,j), A = a P / (R T)^2 and B = b P / (R T).
+struct PrMixture {
+    double a, b, A, B;
+    double S[MXCOMP + 1];
+};
+// The van der Waals mixing rule of composition w with the pair terms of the
+// last PRPAR, at T (K) and P (atm): the one that PRMIX, the flash and the
+// stability test's trial phases use.
+void mixing_rule(double T, double P, const double* w, PrMixture& m);
+// The fugacity coefficients phi(i) of a phase of mixture m at compressibility
+// Z: the one form that PRFUG and the stability test use. Returns
+// L = ln((Z + (1 + sqrt 2) B) / (Z - (sqrt 2 - 1) B)), which the residual
+// enthalpy needs as well.
+double fugacity_coefficients(const PrMixture& m, double Z, double* phi);
 // Without derivatives, PRMIX leaves the temperature derivatives of a out and
 // PRFUG those of Z and the residual enthalpy: the same a, b and phi for the
 // iterations that read nothing else.
@@ -188,12 +209,24 @@ void fit_volume_shifts();
 // The shift of a phase of composition w (sum of w SHIFT), litre/mol.
 double volume_shift(const double* w);
 // The shift the table builder applies, volume_shift. A test that compares
-// with the untranslated equation sets one of its own and puts this back;
-// with any other than volume_shift the shifts are not fitted.
+// with the untranslated equation puts one of its own here (and puts this
+// back); the builder fits the shifts either way and only reads them through
+// this.
 extern double (*table_volume_shift)(const double* w);
 
 // ------------------------------------------------ compositional tables
 void COMPTB(const COMPREC& comp, PVTBLK& blk, int32_t& IERR, char* MSG, int32_t LMSG);
+
+// The phase boundaries between the nodes of a block COMPTB built, for the
+// feed still in FLSCOM (bubble_and_dew_lines.cpp): each one-phase node
+// labelled by the phase boundary below it in its column, a bubble point
+// (liquid, 0) or a dew point (gas, 1); the dew line of each pressure row
+// between the columns given to the gas node next to a two-phase one as the
+// value above 1 that the line through the two reaches at the dew
+// temperature; each column's bubble pressure whose highest split has only
+// liquid above it in PBUB, and the dew pressure between a split and a gas
+// node in the gas node as along the rows.
+void phase_boundaries(PVTBLK& blk);
 
 // Component values for the tools and tests: the flash at one point of a feed
 // given by catalogue indices (the interaction table made symmetric), judged

@@ -52,50 +52,16 @@ double molar_mass(const double* w) {
 
 namespace {
 
-// The mixture terms and fugacity coefficients of PRMIX and PRFUG, without the
-// temperature derivatives and the residual enthalpy that only the flash
-// needs: the trial phases of the test form thousands of mixtures a build.
-struct Mixture {
-    double a, b, A, B, S[MXCOMP + 1];
-};
-
-void mixture_terms(const double* w, Mixture& m) {
-    const Flscom& F = FLSCOM;
-    const int n = F.NC;
-    m.b = 0.0;
-    m.a = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        m.b += w[i] * F.B[i];
-        double s = 0.0;
-        const double* aij = F.AIJ[i];
-        for (int j = 1; j <= n; ++j) {
-            s += w[j] * aij[j];
-            m.a += w[i] * w[j] * aij[j];
-        }
-        m.S[i] = s;
-    }
-    const double RT = F.R * F.T;
-    m.A = m.a * F.P / (RT * RT);
-    m.B = m.b * F.P / RT;
-}
-
-void fugacity_coefficients(const Mixture& m, double Z, double* phi) {
-    const double A = m.A, B = m.B;
-    const double L = std::log((Z + 2.414 * B) / (Z - 0.414 * B));
-    for (int i = 1; i <= FLSCOM.NC; ++i) {
-        double bb = FLSCOM.B[i] / m.b;
-        double arg = bb * (Z - 1.0) - (2.0 * m.S[i] / m.a - bb) * 0.35355 * A * L / B;
-        phi[i] = std::exp(arg) / (Z - B);
-    }
-}
-
 // ln phi of the root of lowest Gibbs energy; its Gibbs energy is formed
 // only where two roots compete or with_g asks for it.
 PhaseRoot lowest_root(const double* w, double* lnphi, bool with_g) {
     Flscom& F = FLSCOM;
     const int n = F.NC;
-    Mixture m;
-    mixture_terms(w, m);
+    // The mixing rule and the coefficients without the temperature
+    // derivatives and the residual enthalpy that only the flash needs: the
+    // trial phases of the test form thousands of mixtures a build.
+    PrMixture m;
+    mixing_rule(F.T, F.P, w, m);
     const double a = m.a, b = m.b;
     const double RT = F.R * F.T;
     double V[2];
@@ -140,16 +106,25 @@ double phase_identification(const double* w) {
     return V * (p_vt / p_t - p_vv / p_v);
 }
 
-// The test of a phase of composition z with d = ln z + ln phi(z), from each
-// trial composition given. False when a trial phase lies below the tangent
-// plane; lnk then holds ln K (lighter over heavier phase) between z and it.
-bool stable_phase(const double* z, const double* d, std::initializer_list<const double*> trials,
-                  double* lnk, const double* other) {
-    const int n = FLSCOM.NC;
+namespace {
+
+// A trial phase of the test of a phase of composition z, with
+// d = ln z + ln phi(z), by successive substitution ln W = d - ln phi(W / sum W)
+// (W unnormalised, w the normalised trial).
+struct TrialPhase {
+    const double *z, *d, *other;
     double W[MXCOMP + 1], w[MXCOMP + 1], lp[MXCOMP + 1];
-    // One substitution ln W = d - ln phi(W / sum W); returns the largest
-    // change of ln W and leaves w at the normalised trial it started from.
-    auto substitute = [&](double& tm, double& dist, double& to_other) {
+    // of the trial the last substitution started from: its tangent-plane
+    // distance, its distance from z and from `other` (summed mole fractions)
+    double tm = 1.0, dist = 0.0, to_other = 0.0;
+
+    TrialPhase(const double* z_, const double* d_, const double* t, const double* other_ = nullptr)
+        : z(z_), d(d_), other(other_) {
+        for (int i = 1; i <= FLSCOM.NC; ++i) W[i] = z[i] > 0.0 ? t[i] : 0.0;
+    }
+    // One substitution; returns the largest change of ln W.
+    double substitute() {
+        const int n = FLSCOM.NC;
         double s = 0.0;
         for (int i = 1; i <= n; ++i) s += W[i];
         for (int i = 1; i <= n; ++i) w[i] = W[i] / s;
@@ -167,31 +142,43 @@ bool stable_phase(const double* z, const double* d, std::initializer_list<const 
             W[i] = std::exp(next);
         }
         return change;
-    };
+    }
+    // The trial is the tested phase, or settled.
+    bool done(double change) const { return dist < 1.0e-6 || change < 1.0e-10; }
+};
+
+}  // namespace
+
+// The test of a phase of composition z with d = ln z + ln phi(z), from each
+// trial composition given. False when a trial phase lies below the tangent
+// plane; lnk then holds ln K (lighter over heavier phase) between z and it.
+bool stable_phase(const double* z, const double* d, std::initializer_list<const double*> trials,
+                  double* lnk, const double* other) {
+    const int n = FLSCOM.NC;
     for (const double* t : trials) {
         if (!t) continue;
-        for (int i = 1; i <= n; ++i) W[i] = z[i] > 0.0 ? t[i] : 0.0;
+        TrialPhase trial(z, d, t, other);
         for (int it = 0; it < STAB_ITMAX; ++it) {
-            double tm, dist, to_other;
-            double change = substitute(tm, dist, to_other);
-            if (tm < TM_NEGATIVE && dist > TRIVIAL_DISTANCE &&
-                !(other && to_other < OTHER_DISTANCE)) {
+            double change = trial.substitute();
+            if (trial.tm < TM_NEGATIVE && trial.dist > TRIVIAL_DISTANCE &&
+                !(other && trial.to_other < OTHER_DISTANCE)) {
                 // Only the verdict is asked for.
                 if (!lnk) return false;
                 // The trial settles further, as the start of a flash.
                 for (int more = 0; more < STAB_ITMAX && change > 1.0e-8; ++more)
-                    change = substitute(tm, dist, to_other);
+                    change = trial.substitute();
                 // From the unnormalised trial: W / z is the ratio of the two
                 // phases' fugacity coefficients, whose sums of z K and z / K
                 // then lie above 1 as the split's do.
-                const bool lighter = molar_mass(w) < molar_mass(z);
+                const double* W = trial.W;
+                const bool lighter = molar_mass(trial.w) < molar_mass(z);
                 for (int i = 1; i <= n; ++i) {
                     const double l = W[i] > 0.0 && z[i] > 0.0 ? std::log(W[i] / z[i]) : 0.0;
                     lnk[i] = lighter ? l : -l;
                 }
                 return false;
             }
-            if (dist < 1.0e-6 || change < 1.0e-10) break;  // the tested phase, or settled
+            if (trial.done(change)) break;
         }
     }
     return true;
@@ -219,20 +206,54 @@ bool split_stable(const double* lnk_wilson, double* lnk) {
     return stable_phase(x, d, {vap, liq}, lnk, F.Y);
 }
 
+namespace {
+
+// The feed of FLSCOM at T (K) and P (atm): d = ln z + ln phi(z) and Wilson's
+// liquid- and vapour-like trials.
+struct FeedTest {
+    double d[MXCOMP + 1], vap[MXCOMP + 1], liq[MXCOMP + 1];
+    FeedTest(double T, double P) {
+        Flscom& F = FLSCOM;
+        F.T = T;
+        F.P = P;
+        PRPAR(T);
+        double lp[MXCOMP + 1], lw[MXCOMP + 1];
+        lowest_root(F.Z, lp, false);
+        for (int c = 1; c <= F.NC; ++c) {
+            d[c] = F.Z[c] > 0.0 ? std::log(F.Z[c]) + lp[c] : 0.0;
+            lw[c] = wilson_lnk(c);
+        }
+        wilson_trials(F.Z, lw, vap, liq);
+    }
+};
+
+}  // namespace
+
 // Whether the feed splits at T (K) and P (atm).
 bool feed_splits(double T, double P) {
-    Flscom& F = FLSCOM;
-    F.T = T;
-    F.P = P;
-    PRPAR(T);
-    double lp[MXCOMP + 1], d[MXCOMP + 1], lw[MXCOMP + 1], vap[MXCOMP + 1], liq[MXCOMP + 1];
-    lowest_root(F.Z, lp, false);
-    for (int c = 1; c <= F.NC; ++c) {
-        d[c] = F.Z[c] > 0.0 ? std::log(F.Z[c]) + lp[c] : 0.0;
-        lw[c] = wilson_lnk(c);
+    const FeedTest f(T, P);
+    return !stable_phase(FLSCOM.Z, f.d, {f.liq, f.vap}, nullptr);
+}
+
+bool deepest_trial_phase(double T, double P, double* w) {
+    const FeedTest f(T, P);
+    const double* z = FLSCOM.Z;
+    double deepest = TM_NEGATIVE;
+    for (const double* t : {f.liq, f.vap}) {
+        TrialPhase trial(z, f.d, t);
+        // Followed to its end (it may turn back onto the feed next to a
+        // boundary, where the equation of state changes root): the lowest
+        // point it passed, away from the feed.
+        for (int it = 0; it < 2 * STAB_ITMAX; ++it) {
+            const double change = trial.substitute();
+            if (trial.tm < deepest && trial.dist > TRIVIAL_DISTANCE) {
+                deepest = trial.tm;
+                for (int i = 1; i <= FLSCOM.NC; ++i) w[i] = trial.w[i];
+            }
+            if (trial.done(change)) break;
+        }
     }
-    wilson_trials(F.Z, lw, vap, liq);
-    return !stable_phase(F.Z, d, {liq, vap}, nullptr);
+    return deepest < TM_NEGATIVE;
 }
 
 }  // namespace rel

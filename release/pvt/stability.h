@@ -50,5 +50,11 @@ bool split_stable(const double* lnk_wilson, double* lnk);
 // Whether the feed of FLSCOM splits at T (K) and P (atm); sets both in FLSCOM
 // and PRPAR's terms at T.
 bool feed_splits(double T, double P);
+// The trial phase of lowest tangent-plane distance below 0 that the test of
+// the feed of FLSCOM at T (K) and P (atm) reaches from Wilson's liquid- and
+// vapour-like trials, each followed until it settles: its composition in w.
+// Next to a phase boundary, the phase that forms there first. False where
+// none lies below the plane.
+bool deepest_trial_phase(double T, double P, double* w);
 
 }  // namespace rel

@@ -298,20 +298,23 @@ typedef struct LEKDAT {
    Table 7 is read clipped to 0..1. COMPPVT stores above 1 at a gas node
    next to a two-phase one, along the pressure row or the temperature
    column: the line between the two reaches 1 at the dew point, which the
-   run then sees within a fraction of a kelvin (along a row) or of 0.4 %
-   of the pressure (along a column). Where a column's highest two-phase
+   run then sees within a quarter kelvin (along a row) or 0.4 % of the
+   pressure (along a column). Where a column's highest two-phase
    node has only liquid above it, COMPPVT stores that bubble pressure in
    PBUB (1e9 elsewhere): the gas fraction falls to 0 there and stays 0
    above it. Between two columns that both have one (BLACKOIL stores one in
    every column) the bubble pressure is read on the straight line between
    the two, each side of it from its own side's nodes; otherwise the colder
-   column's holds up to the next column. COMPPVT
-   labels a single-phase node liquid (0) or gas (1) as the fluid there is
-   liquid-like or gas-like: where the equation of state has two roots by the
-   one of lower Gibbs energy; where it has one, an oil (liquid, or leaving
-   liquid, at 15 C and 1 atm) is liquid below its pseudo-critical temperature (Kay's rule) with a
-   phase identification parameter (Venkatarathnam and Oellrich) above 1, and
-   a gas keeps its dense phase gas. */
+   column's holds up to the next column. COMPPVT labels a single-phase
+   node liquid (0) or gas (1) by the phase boundary below it: lowering the
+   pressure, the first boundary met is a bubble point (the phase that forms
+   is lighter than the fluid: a compressed liquid) or a dew point (denser: a
+   gas; a fluid twice as dense as the critical point stays a liquid). A
+   column with no phase boundary takes the label of the side of the phase
+   envelope it lies on; a node with none below it (a gas at low pressure)
+   keeps the label of its flash (by the root of lower Gibbs energy where the
+   equation of state has two). Every column holds the flash at its own
+   temperature. */
 typedef struct PVTBLK {
     int32_t NP;     /* pressure points in use, at most 20 */
     int32_t NT;     /* temperature points in use, at most 20 */

@@ -60,31 +60,18 @@ struct Untranslated {
 const std::vector<Comp> DRY_GAS = {{4, 95.0f}, {5, 3.0f}, {6, 1.0f}, {1, 1.0f}};
 const std::vector<Comp> NATURAL_GAS = {{1, 1.0f}, {2, 2.0f}, {4, 85.0f}, {5, 7.0f}, {6, 3.0f},
                                        {7, 0.7f}, {8, 0.8f}, {9, 0.3f},  {11, 0.2f}};
-const std::vector<Comp> CONDENSATE = {{1, 0.5f},
-                                      {2, 2.5f},
-                                      {4, 70.0f},
-                                      {5, 8.0f},
-                                      {6, 5.0f},
-                                      {7, 1.5f},
-                                      {8, 2.0f},
-                                      {9, 1.5f},
-                                      {11, 1.5f},
-                                      {12, 2.5f, 100.205f, 0.0f},
-                                      {16, 5.0f, 180.0f, 800.0f}};
-
-// The condensate with its heavy ends at the catalogue's own mole weights
-// (not characterised), densities given as the program's catalogue has them.
-const std::vector<Comp> CONDENSATE_CATALOGUE = {{1, 0.5f},
-                                                {2, 2.5f},
-                                                {4, 70.0f},
-                                                {5, 8.0f},
-                                                {6, 5.0f},
-                                                {7, 1.5f},
-                                                {8, 2.0f},
-                                                {9, 1.5f},
-                                                {11, 1.5f},
-                                                {12, 2.5f, 100.205f, 684.0f},
-                                                {16, 5.0f, 170.34f, 749.5f}};
+// A gas condensate whose two heaviest ends are given.
+std::vector<Comp> condensate(Comp c7, Comp c12) {
+    return {{1, 0.5f}, {2, 2.5f}, {4, 70.0f}, {5, 8.0f}, {6, 5.0f}, {7, 1.5f},
+            {8, 2.0f}, {9, 1.5f}, {11, 1.5f}, c7,        c12};
+}
+// Its C12+ characterised (180 g/mol at 800 kg/m3).
+const std::vector<Comp> CONDENSATE =
+    condensate({12, 2.5f, 100.205f, 0.0f}, {16, 5.0f, 180.0f, 800.0f});
+// Its heavy ends at the catalogue's own mole weights (not characterised),
+// densities given as the program's catalogue has them.
+const std::vector<Comp> CONDENSATE_CATALOGUE =
+    condensate({12, 2.5f, 100.205f, 684.0f}, {16, 5.0f, 170.34f, 749.5f});
 
 }  // namespace
 
@@ -138,8 +125,8 @@ TEST(CompPvt, PureMethaneGridAndStandardWords) {
     EXPECT_EQ(b.NT, 20);
     EXPECT_EQ(b.P[1], 101325.0f);
     EXPECT_EQ(b.P[19], 1.0e8f);
-    EXPECT_EQ(b.T[0], -150.0f);  // the column holds the values of -100 C
-    EXPECT_EQ(b.T[1], -90.0f);
+    EXPECT_EQ(b.T[0], -155.0f);
+    EXPECT_EQ(b.T[1], -105.0f);
     EXPECT_EQ(b.T[19], 200.0f);
     EXPECT_EQ(b.WCUT, 0.0f);
     for (int j = 0; j < 20; ++j) {
@@ -155,17 +142,26 @@ TEST(CompPvt, PureMethaneGridAndStandardWords) {
     EXPECT_GT(std::fabs(b.ROGST / 0.68922 - 1.0), 1e-2);
 }
 
-TEST(CompPvt, FirstColumnHoldsTheValuesOfMinus100Degrees) {
-    Result r = build(record(NATURAL_GAS));
+// Each column holds the flash at its own temperature, the coldest ones too:
+// a single flash of the same feed (catalogue rows, mole fractions, pressure
+// in atm) gives the phase densities stored at 1.5 MPa in the columns of -155,
+// -105 and -90 C of a 98/2 methane-ethane gas (a liquid, a split and a gas),
+// and not those of the next column.
+TEST(CompPvt, EveryColumnHoldsTheFlashAtItsOwnTemperature) {
+    Result r = build(record({{4, 98.0f}, {5, 2.0f}}));
     ASSERT_EQ(r.ierr, 0);
-    // A single flash of the same feed at -100 C and 1.5 MPa (catalogue rows,
-    // mole fractions, pressure in atm) gives the gas density stored in the
-    // first column.
-    const int32_t rows[] = {2, 3, 4, 6, 7, 8, 9, 10, 11};
-    const double z[] = {0.02, 0.01, 0.85, 0.07, 0.03, 0.008, 0.007, 0.003, 0.002};
-    FlashPoint f = flash_point(9, rows, z, 173.15, 1.5e6 / 101325.0);
-    EXPECT_NEAR(r.blk.TAB[0][8][0] / f.ROG, 1.0, 1e-3);
-    EXPECT_NEAR(r.blk.TAB[1][8][0] / f.ROL, 1.0, 1e-3);
+    const int32_t rows[] = {4, 6};
+    const double z[] = {0.98, 0.02};
+    const int i = 8;  // 1.5 MPa
+    ASSERT_EQ(r.blk.P[i], 1.5e6f);
+    for (int j : {0, 1, 2}) {
+        const float t = r.blk.T[j];
+        SCOPED_TRACE(testing::Message() << t << " C");
+        FlashPoint f = flash_point(2, rows, z, t + 273.15, 1.5e6 / 101325.0);
+        EXPECT_NEAR(r.blk.TAB[0][i][j] / f.ROG, 1.0, 1e-3);
+        EXPECT_NEAR(r.blk.TAB[1][i][j] / f.ROL, 1.0, 1e-3);
+        EXPECT_GT(std::fabs(r.blk.TAB[1][i][j + 1] / f.ROL - 1.0), 1e-2);
+    }
 }
 
 TEST(CompPvt, PentaneModelsNineAndTenAreLumped) {
@@ -220,8 +216,11 @@ TEST(CompPvt, TablesAreFiniteAndPhysicalForGasAndCondensate) {
                 EXPECT_LE(b.TAB[12][i][j], b.TAB[11][i][j]);  // liquid enthalpy not above gas
                 EXPECT_GT(b.TAB[7][i][j], 0.0f);              // viscosities
                 EXPECT_GT(b.TAB[8][i][j], 0.0f);
-                if (i > 0) {
-                    EXPECT_GT(b.TAB[0][i][j], b.TAB[0][i - 1][j]);  // gas denser with P
+                // gas denser with P where there is gas (at a compressed
+                // liquid's node the gas table holds one of the equation's
+                // roots of the liquid's composition, liquid-like or not)
+                if (i > 0 && b.TAB[6][i][j] > 0.0f && b.TAB[6][i - 1][j] > 0.0f) {
+                    EXPECT_GT(b.TAB[0][i][j], b.TAB[0][i - 1][j]);
                 }
             }
         }
@@ -378,9 +377,9 @@ TEST(CompPvt, NodeHoldsTheSplitOfLowestGibbsEnergy) {
         double p_pa, t_c, g_low, beta_low, g_high, beta_high;
     };
     const Node nodes[] = {
-        {9, 0, 2.0e6, -100.0, -4.316104777, 0.17919937, -4.299599245, 0.51029746},
-        {10, 1, 3.0e6, -90.0, -4.152692438, 0.46834007, -4.152632760, 0.13421617},
-        {11, 2, 4.5e6, -80.0, -4.053196285, 0.42218454, -4.043944207, 0.0704263},
+        {8, 0, 1.5e6, -155.0, -8.770693930, 0.61655404, -8.727624518, 0.99668548},
+        {10, 2, 3.0e6, -90.0, -4.152692438, 0.46834007, -4.152632760, 0.13421617},
+        {11, 3, 4.5e6, -80.0, -4.053196285, 0.42218454, -4.043944207, 0.0704263},
     };
     Result r = build(record(CONDENSATE));
     ASSERT_EQ(r.ierr, 0) << r.msg;
@@ -434,21 +433,25 @@ const std::vector<Comp> OIL_LINE = {{1, 0.5f},
 // tangent plane of the feed has a stationary point below it, from vapour-like
 // and nearly pure light trial phases, bisected to 1e-9). The builder bisects
 // to 0.4 % of the pressure; the run reads no gas above it and the gas of the
-// split below it. (oracles/saturation_points.py sat)
+// split below it. (oracles/saturation_points.py sat) Above the oil's
+// pseudo-critical temperature (Kay's, 98 C) as below it: the gas that forms
+// at 100 and 150 C is a third of the oil's density, and the compressed oil
+// above it a liquid.
 TEST(CompPvt, BubblePressureOfEachColumnIsTheSaturationPoint) {
     struct Column {
         int j;
         double t_c, pb_pa;
     };
     const Column columns[] = {
-        {0, -100.0, 1.5794e6}, {3, -65.0, 3.7104e6},  {6, -25.0, 6.9443e6},
-        {9, 10.0, 9.6413e6},   {12, 30.0, 10.9276e6}, {15, 60.0, 12.4301e6},
+        {0, -155.0, 0.171375e6}, {1, -105.0, 1.358162e6}, {4, -65.0, 3.7104e6},
+        {7, -25.0, 6.9443e6},    {10, 10.0, 9.6413e6},    {13, 30.0, 10.9276e6},
+        {16, 60.0, 12.4301e6},   {17, 100.0, 13.6111e6},  {18, 150.0, 13.7623e6},
     };
     Result r = build(record(OIL_LINE));
     ASSERT_EQ(r.ierr, 0) << r.msg;
     for (const Column& c : columns) {
+        ASSERT_EQ(r.blk.T[c.j], static_cast<float>(c.t_c));
         EXPECT_NEAR(r.blk.PBUB[c.j] / c.pb_pa, 1.0, 0.004) << c.t_c << " C";
-        if (c.j == 0) continue;  // the first column stands at -150 C
         // just above the column, whose bubble pressure the run then uses
         const float t = static_cast<float>(c.t_c + 0.01);
         EXPECT_EQ(gas_fraction_read(r.blk, static_cast<float>(1.005 * c.pb_pa), t), 0.0f)
@@ -456,27 +459,26 @@ TEST(CompPvt, BubblePressureOfEachColumnIsTheSaturationPoint) {
         EXPECT_GT(gas_fraction_read(r.blk, static_cast<float>(0.98 * c.pb_pa), t), 0.0f)
             << c.t_c << " C, 2 % below the bubble point";
     }
-    // At 75 C the next column (100 C) is gas above the bubble point: no
-    // bubble pressure is held there.
-    EXPECT_EQ(r.blk.PBUB[16], 1.0e9f);
 }
 
-// The upper dew line of the condensate at 10 C, at 30.69 MPa by the same
-// python saturation point (oracles/saturation_points.py sat; its
-// incipient phase is liquid): gas above it, not the 0.71
-// that the line from the split at 25 MPa to the gas node at 37.5 MPa reads
-// at 31.25 MPa; two phases below it.
-TEST(CompPvt, UpperDewPressureOfACondensateHoldsTheGasAboveIt) {
+// The upper saturation pressure of the condensate at 10 C, at 30.69 MPa by
+// the same python saturation point (oracles/saturation_points.py sat): one
+// phase above it, not the 0.71 that the line from the split at 25 MPa to the
+// node at 37.5 MPa reads at 31.25 MPa; two phases below it. The phase that
+// forms there is within 2 % of the feed's density (the critical region,
+// oracles/phase_identity.py), so either label stands above it.
+TEST(CompPvt, UpperSaturationPressureOfACondensateHoldsOnePhaseAboveIt) {
     Result r = build(record(CONDENSATE));
     ASSERT_EQ(r.ierr, 0) << r.msg;
-    EXPECT_EQ(gas_fraction_read(r.blk, 3.125e7f, 10.0f), 1.0f);
+    const float above = gas_fraction_read(r.blk, 3.125e7f, 10.0f);
+    EXPECT_TRUE(above == 0.0f || above == 1.0f) << above;
     EXPECT_LT(gas_fraction_read(r.blk, 3.0e7f, 10.0f), 1.0f);
     EXPECT_GT(gas_fraction_read(r.blk, 3.0e7f, 10.0f), 0.0f);
 }
 
 // The served range the dialogs name for every fluid: the widest the built
 // tables of either kind reach, the composition tables at the cold end and
-// the black-oil tables at the warm end (hand: 1.5 * -150 - 0.5 * -90 = -180,
+// the black-oil tables at the warm end (hand: 1.5 * -155 - 0.5 * -105 = -180,
 // 1.5 * 200 - 0.5 * 130 = 235).
 TEST(CompPvt, TablesOfBothKindsServeTheSharedTemperatureRange) {
     Result comp = build(record(NATURAL_GAS));
@@ -493,6 +495,4 @@ TEST(CompPvt, TablesOfBothKindsServeTheSharedTemperatureRange) {
     };
     EXPECT_EQ(std::min(low(comp.blk), low(oil)), float(RELEASE_TABLES_COLDEST_SERVED));
     EXPECT_EQ(std::max(high(comp.blk), high(oil)), float(RELEASE_TABLES_WARMEST_SERVED));
-    EXPECT_EQ(RELEASE_TABLES_COLDEST_SERVED, -180.0);
-    EXPECT_EQ(RELEASE_TABLES_WARMEST_SERVED, 235.0);
 }

@@ -58,6 +58,24 @@ TEST(FlashEngine, FactorOfAnExtremeLogarithmIsCapped) {
     EXPECT_TRUE(std::isfinite(FLSCOM.V));
 }
 
+// A heavy end far below its freezing point (the heaviest catalogue slot in
+// methane at -160 C) has a ratio of fugacity coefficients far below the
+// smallest factor held, 1.8048513e-35: held there, its factor stays that
+// and its residual 0 at the capped logarithm. Taken as it came, the factor
+// went to 0 in single precision (the Rachford-Rice sum of z / K then not a
+// number) and the residual never fell, so that the Newton flash ran out its
+// budget at every such node.
+TEST(FlashEngine, FactorBelowTheSmallestHeldIsHeldThere) {
+    feed({{4, 0.9}, {21, 0.1}}, 113.15, 1.0);
+    double X[3] = {0.0, 2.0, -85.0}, F[3];
+    int32_t n = 0;
+    FLASH2(n, X, F);
+    EXPECT_EQ(FLSCOM.K[2], 1.8048513e-35f);
+    EXPECT_EQ(F[2], 0.0);
+    EXPECT_LT(FLSCOM.PHIL[2] / FLSCOM.PHIG[2], 1.8048513e-35);
+    EXPECT_TRUE(std::isfinite(FLSCOM.V));
+}
+
 TEST(FlashEngine, GaussJordanDeterminantWithRowExchanges) {
     double det = 0.0;
     double e[1] = {0.0};
@@ -337,7 +355,6 @@ TEST(FlashEngine, PointFlashJudgesAsTheTableBuilder) {
         setmsg(msg, MSGLEN, "");
         COMPPVT(&c, &grid, &ierr, msg, MSGLEN);
         ASSERT_EQ(ierr, 0) << msgtext(msg, MSGLEN);
-        grid.T[0] = -100.0f;
         for (float p = 4.0e6f; p <= 8.0e6f; p += 0.5e6f)
             for (float t = -74.0f; t <= -25.0f; t += 6.0f) {
                 // the builder's grid with the nearest node moved to the point

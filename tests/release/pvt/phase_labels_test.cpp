@@ -22,7 +22,6 @@ using namespace rel;
 namespace {
 
 constexpr double R = 0.0820578;  // L atm/(mol K): the catalogue's critical pressures are in atm
-constexpr double PA_PER_ATM = 101325.0;
 
 // Catalogue row of the model indices used here.
 int row_of(int model) {
@@ -257,10 +256,6 @@ PVTBLK tables(const Gas& g, int32_t& ierr, std::string& msg) {
     return blk;
 }
 
-// Temperature of the flash behind table column j: the first column holds the
-// values of -100 C.
-double column_temperature(const PVTBLK& b, int j) { return j == 0 ? -100.0 : b.T[j]; }
-
 // The family of the scan: methane 80-97 %, the rest over ethane, propane,
 // n- and isobutane, nitrogen and carbon dioxide, from a fixed seed; with the
 // gas of the bundled case whose 6.5 MPa, 0 C node was labelled liquid and its
@@ -309,7 +304,7 @@ TEST(PhaseLabels, NoNodeOfSixtyFourGasesContradictsTheStabilityTest) {
         Eos eos(g);
         for (int i = 0; i < 20; ++i)
             for (int j = 0; j < 20; ++j) {
-                const double t = column_temperature(b, j) + 273.15, p = b.P[i] / PA_PER_ATM;
+                const double t = b.T[j] + 273.15, p = b.P[i] / PA_PER_ATM;
                 const float beta = b.TAB[6][i][j];
                 const bool split = beta > 0.0f && beta < 1.0f;
                 const bool stable = eos.stable(t, p);
@@ -318,17 +313,18 @@ TEST(PhaseLabels, NoNodeOfSixtyFourGasesContradictsTheStabilityTest) {
                     continue;  // on the phase boundary
                 if (!stable && !eos.split_resolved(t, p)) continue;
                 ADD_FAILURE() << describe(g) << ": gas mass fraction " << beta << " at " << b.P[i]
-                              << " Pa and " << column_temperature(b, j) << " C where the "
+                              << " Pa and " << b.T[j] << " C where the "
                               << (stable ? "feed is stable" : "feed splits");
                 if (++checked > 20) return;
             }
     }
 }
 // The run reads the gas fraction linearly between temperature columns
-// (clipped to 0..1): liquid shows from within half a kelvin of the dew point
-// (at most 5 K above it and at 5 K below it where the first column holds it;
-// none at all where the gas never splits: NAN). Dew points from
-// oracles/dew_points.py.
+// (clipped to 0..1): liquid shows from within half a kelvin of the dew point.
+// Where the gas never splits along the row (NAN) no node of it is two-phase,
+// and the gas shows down to -65 C: below that the row lies above the gas's
+// bubble points, a compressed liquid (oracles/phase_identity.py). Dew points
+// from oracles/dew_points.py.
 TEST(PhaseLabels, DewLineOfTheTablesWithinHalfAKelvinOfTheStabilityTest) {
     struct Row {
         const char* name;
@@ -370,19 +366,16 @@ TEST(PhaseLabels, DewLineOfTheTablesWithinHalfAKelvinOfTheStabilityTest) {
         const std::string tag = std::string(r.name) + " at " + std::to_string(r.p_pa / 1e6) +
                                 " MPa, dew point " + std::to_string(r.dew_c) + " C";
         if (std::isnan(r.dew_c)) {
-            EXPECT_EQ(top, -1000.0) << tag << ": liquid from " << top << " C";
+            for (int j = 0; j < 20; ++j)
+                EXPECT_TRUE(b.TAB[6][i][j] == 0.0f || b.TAB[6][i][j] >= 1.0f)
+                    << tag << ": " << b.TAB[6][i][j] << " at " << b.T[j] << " C";
+            EXPECT_LE(top, -65.0) << tag << ": liquid from " << top << " C";
             continue;
         }
-        EXPECT_LE(top, r.dew_c + 5.0) << tag << ": liquid from " << top << " C";
-        if (r.dew_c - 5.0 > -100.0) {
-            EXPECT_LT(beta_at(r.dew_c - 5.0), 1.0) << tag << ": no liquid 5 K below it";
-        }
         // The builder resolves the dew point between the columns to a
-        // fraction of a kelvin (release.h): where its columns hold it,
-        // liquid shows from there.
-        if (r.dew_c - 0.5 > -90.0) {
-            EXPECT_NEAR(top, r.dew_c, 0.5) << tag;
-        }
+        // quarter kelvin (release.h): liquid shows from there.
+        EXPECT_NEAR(top, r.dew_c, 0.5) << tag;
+        EXPECT_LT(beta_at(r.dew_c - 5.0), 1.0) << tag << ": no liquid 5 K below it";
     }
 }
 

@@ -121,11 +121,25 @@ std::string isolated_gas_line() {
 })";
 }
 
-// The same line shut in at 25 MPa without heat transfer, with a hole nearly
-// as wide as the pipe to 2 bar outside: the expanding gas cools down to the
-// property tables' lowest temperature (-185 C) within a minute.
-std::string cold_gas_line() {
+// A gas given by black-oil parameters, whose tables end at -45 C.
+const char* const BLACK_OIL_GAS =
+    R"(  "fluid": {"black_oil": {"gas_density": 0.8, "oil_density": 800.0, "gor": 1500.0, "water_cut": 0.0}},
+)";
+
+// The same line of a black-oil gas: shut in at 25 MPa without heat transfer,
+// with a hole nearly as wide as the pipe to 2 bar outside, the expanding gas
+// cools below its tables' lowest temperature (-45 C) within seconds; in a sea
+// at that temperature the shut-in gas reaches it during the warm-up. (The
+// composition tables reach -180 C, below which a gas that condenses on its
+// way does not cool.)
+std::string black_oil_gas_line(bool expanding) {
     std::string j = isolated_gas_line();
+    j.replace(j.find(EXAMPLE_GAS), std::string(EXAMPLE_GAS).size(), BLACK_OIL_GAS);
+    if (!expanding) {
+        const std::string sea = "\"ambient_temperature\": 6.0";
+        j.replace(j.find(sea), sea.size(), "\"ambient_temperature\": -45.0");
+        return j;
+    }
     for (const auto& [from, to] :
          {std::pair{std::string("\"heat_transfer\": 30.0"), std::string("\"heat_transfer\": 0.0")},
           std::pair{std::string("\"pressure\": 6.0e6"), std::string("\"pressure\": 2.5e7")},
@@ -381,16 +395,16 @@ TEST_F(PhysicsRun, SimpleMethodCountsWhatTheInletDeliversAfterTheLeakOpens) {
 }
 
 TEST_F(PhysicsRun, TemperatureHeldAtTheTableLimitIsReported) {
-    const family::Outcome o = run(cold_gas_line(), "cold");
+    const family::Outcome o = run(black_oil_gas_line(true), "cold");
     ASSERT_EQ(o.ierr, 0) << o.message;
     const std::string warning =
-        "WARNING: TEMPERATURE HELD AT THE PROPERTY TABLES' LOWER LIMIT -180.0 C FROM ";
+        "WARNING: TEMPERATURE HELD AT THE PROPERTY TABLES' LOWER LIMIT -45.0 C FROM ";
     EXPECT_NE(o.message.find(warning), std::string::npos) << o.message;
-    EXPECT_EQ(RUNCTL.TMLIM, -180.0f);
-    EXPECT_LT(RUNCTL.TMLIM0, -180.0f);
+    EXPECT_EQ(RUNCTL.TMLIM, -45.0f);
+    EXPECT_LT(RUNCTL.TMLIM0, -45.0f);
     EXPECT_GT(RUNCTL.TLIMIT, 11400.0);  // during the release
     const std::string log = file("cold.log");
-    const std::string line = " TEMPERATURE HELD AT THE PROPERTY TABLES' LOWER LIMIT -180.0 C FROM ";
+    const std::string line = " TEMPERATURE HELD AT THE PROPERTY TABLES' LOWER LIMIT -45.0 C FROM ";
     const size_t at = log.find(line);
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_NE(log.find("IN SECTION " + std::to_string(RUNCTL.ILIMIT), at), std::string::npos);
@@ -403,17 +417,14 @@ TEST_F(PhysicsRun, TemperatureHeldAtTheTableLimitIsReported) {
     EXPECT_EQ(warm.message.find("WARNING"), std::string::npos) << warm.message;
 }
 
-// A sea at -180 C cools the shut-in gas to the tables' lowest temperature
-// during the warm-up. The warning said "FROM -9770.5 S AFTER THE LEAK
-// OPENED", a time before the opening read as a negative time after it.
+// A sea at the tables' lowest temperature cools the shut-in gas to it during
+// the warm-up. The warning said "FROM -9770.5 S AFTER THE LEAK OPENED", a
+// time before the opening read as a negative time after it.
 TEST_F(PhysicsRun, TemperatureHeldDuringTheWarmUpSaysSo) {
-    std::string json = isolated_gas_line();
-    const std::string sea = "\"ambient_temperature\": 6.0";
-    json.replace(json.find(sea), sea.size(), "\"ambient_temperature\": -180.0");
-    const family::Outcome o = run(json, "cold_sea");
+    const family::Outcome o = run(black_oil_gas_line(false), "cold_sea");
     ASSERT_EQ(o.ierr, 0) << o.message;
     EXPECT_LT(RUNCTL.TLIMIT, 11400.0);
-    const std::string when = "-180.0 C DURING THE WARM-UP, BEFORE THE LEAK OPENED, IN SECTION " +
+    const std::string when = "-45.0 C DURING THE WARM-UP, BEFORE THE LEAK OPENED, IN SECTION " +
                              std::to_string(RUNCTL.ILIMIT) + " OF BRANCH 1";
     EXPECT_NE(o.message.find("WARNING: TEMPERATURE HELD AT THE PROPERTY TABLES' LOWER LIMIT " +
                              when + "; LATER RESULTS THERE ARE NOT RELIABLE."),
