@@ -319,9 +319,10 @@ void read_run(const Reader& r, const json& root, Case& c) {
     c.control.version = 2;
     if (!root.contains("run")) return;
     const json& run = root["run"];
-    r.keys(run, "run", {"end_time", "temperature_calculation"});
+    r.keys(run, "run", {"end_time", "temperature_calculation", "max_step"});
     c.control.TUSER = r.real_or(run, "end_time", "run", 0.0f);
     c.control.NOTEMP = r.boolean_or(run, "temperature_calculation", "run", true) ? 0 : 1;
+    c.control.MAXSTEP = r.real_or(run, "max_step", "run", 0.0f);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ std::string nonfinite_input(const NETHDR& net, const BRREC* brdata, const BNDDAT
         for (int i = 0; i < np; ++i)
             for (int j = 0; j < nt; ++j) ok = ok && finite(pvt.TAB[k][i][j]);
     if (!ok) return "NOT A FINITE NUMBER IN FLUID PROPERTY TABLES";
-    if (!finite(ctl.TUSER)) return "NOT A FINITE NUMBER IN RUN OPTIONS";
+    if (!finite(ctl.TUSER) || !finite(ctl.MAXSTEP)) return "NOT A FINITE NUMBER IN RUN OPTIONS";
     return {};
 }
 
@@ -418,6 +418,8 @@ void RELSET(const NETHDR& net, const BRREC* brdata, const BNDDAT& bnd, const LEK
     if (IERR != 0) return;
     PVTRF2(IERR, MSG, MSGLEN);
     ENDTCHK(ctl.TUSER, IERR, MSG, MSGLEN);
+    if (IERR != 0) return;
+    HOLDSTEP(ctl.MAXSTEP, IERR, MSG, MSGLEN);
     if (IERR != 0) return;
 
     // Heat transfer and the initial state.

@@ -39,6 +39,9 @@ void PVTRF1(int32_t& IERR, char* MSG, int32_t LMSG);
 void PVTLIM(const PVTBLK& blk);
 void INISTA(int32_t& IERR, char* MSG, int32_t LMSG);
 void ENDTCHK(float TUSER, int32_t& IERR, char* MSG, int32_t LMSG);
+// Holds the largest step of every period after the first at MAXSTEP seconds
+// (a study of the answer's dependence on the step); 0 leaves the periods' own.
+void HOLDSTEP(float MAXSTEP, int32_t& IERR, char* MSG, int32_t LMSG);
 void TLOOP(int32_t& IERR, char* MSG, int32_t LMSG);
 
 // ------------------------------------------------ device list (run/, set-up)

@@ -168,6 +168,19 @@ void ENDTCHK(float TUSER, int32_t& IERR, char* MSG, int32_t LMSG) {
     R.HTMAX = 0.5f;
 }
 
+void HOLDSTEP(float MAXSTEP, int32_t& IERR, char* MSG, int32_t LMSG) {
+    if (MAXSTEP == 0.0f) return;
+    if (!(MAXSTEP >= 0.001f && MAXSTEP <= 10.0f)) {
+        refuse(IERR, MSG, LMSG, "HELD LARGEST STEP MUST LIE BETWEEN 0.001 S AND 10 S");
+        return;
+    }
+    auto& R = RUNCTL;
+    for (int32_t k = 2; k <= R.IO; ++k) {
+        R.HMAXP(k) = MAXSTEP;
+        R.HMINP(k) = std::min(R.HMINP(k), MAXSTEP);
+    }
+}
+
 // Release-end test: the release has ended when the released mass grew by
 // less than 1 % since the last check and the leak carries less than 0.1 kg/s.
 void ENDTST() {

@@ -367,7 +367,10 @@ typedef struct ReleaseControl {
     int32_t version; /* word 0, not read */
     float TUSER;     /* word 1: user end time, s after the leak opens; 0 = none */
     int32_t NOTEMP;  /* word 2: 1 = no temperature calculation */
-    int32_t unused[98];
+    float MAXSTEP;   /* word 3: a study setting, not offered in the program: the
+                        largest step, s, of every period after the first; 0 =
+                        the periods' own */
+    int32_t unused[97];
 } ReleaseControl;
 
 /* Result block: 11 words of the (first) leak, written only when RELEASE
@@ -482,7 +485,8 @@ static_assert(RELEASE_WORD(PVTBLK, P) == 2 && RELEASE_WORD(PVTBLK, T) == 22 &&
 static_assert(offsetof(PVTBLK, TAB[1][2][3]) / 4 == 82 + 400 * 1 + 20 * 2 + 3);
 static_assert(sizeof(ReleaseControl) == 101 * 4);
 static_assert(RELEASE_WORD(ReleaseControl, TUSER) == 1 &&
-              RELEASE_WORD(ReleaseControl, NOTEMP) == 2);
+              RELEASE_WORD(ReleaseControl, NOTEMP) == 2 &&
+              RELEASE_WORD(ReleaseControl, MAXSTEP) == 3);
 static_assert(sizeof(DischargeSummary) == 11 * 4);
 static_assert(RELEASE_WORD(DischargeSummary, total_mass) == 6 &&
               RELEASE_WORD(DischargeSummary, gas_out_std) == 10);

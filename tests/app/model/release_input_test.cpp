@@ -108,7 +108,8 @@ TEST(ReleaseInput, fresh_record_is_blank_with_the_library_defaults) {
     EXPECT_EQ(ctl.version, 2);
     EXPECT_EQ(ctl.TUSER, 0.0f);
     EXPECT_EQ(ctl.NOTEMP, 0);
-    EXPECT_EQ(ctl.unused[97], 0);
+    EXPECT_EQ(ctl.MAXSTEP, 0.0f);
+    EXPECT_EQ(ctl.unused[96], 0);
 }
 
 TEST(ReleaseInput, result_path_rules) {

@@ -154,6 +154,44 @@ TEST(Endtchk, user_end_time_below_ten_minutes_is_refused) {
     }
 }
 
+// A held step replaces the largest step of the periods after the warm-up's
+// first (in both directions) and never leaves a smallest step above it.
+TEST(Holdstep, holds_the_largest_step_after_the_first_period) {
+    struct Case {
+        float held;
+        int32_t ierr;
+        float hmax1, hmax2, hmax3, hmin3;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 0.5f, 2.0f, 0.5f, 0.001f},     // the periods' own
+        {0.05f, 0, 0.5f, 0.05f, 0.05f, 0.001f},  // smaller
+        {5.0f, 0, 0.5f, 5.0f, 5.0f, 0.001f},     // larger
+        {0.002f, 0, 0.5f, 0.002f, 0.002f, 0.001f},
+        {0.0005f, 1, 0, 0, 0, 0},
+        {11.0f, 1, 0, 0, 0, 0},
+        {-1.0f, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        INICOM();
+        int32_t ierr = 0;
+        char msg[MSGLEN];
+        std::fill(msg, msg + MSGLEN, ' ');
+        ENDTCHK(0.0f, ierr, msg, MSGLEN);
+        HOLDSTEP(c.held, ierr, msg, MSGLEN);
+        EXPECT_EQ(ierr, c.ierr) << c.held;
+        if (c.ierr) {
+            EXPECT_EQ(msgtext(msg, MSGLEN), "HELD LARGEST STEP MUST LIE BETWEEN 0.001 S AND 10 S");
+            continue;
+        }
+        EXPECT_FLOAT_EQ(RUNCTL.HMAXP(1), c.hmax1) << c.held;
+        EXPECT_FLOAT_EQ(RUNCTL.HMAXP(2), c.hmax2) << c.held;
+        EXPECT_FLOAT_EQ(RUNCTL.HMAXP(3), c.hmax3) << c.held;
+        EXPECT_FLOAT_EQ(RUNCTL.HMAXP(4), c.hmax2) << c.held;
+        EXPECT_FLOAT_EQ(RUNCTL.HMINP(3), c.hmin3) << c.held;
+        EXPECT_LE(RUNCTL.HMINP(2), RUNCTL.HMAXP(2)) << c.held;
+    }
+}
+
 TEST_F(Loop, periods_set_the_step_limits_and_the_run_ends_at_the_user_end_time) {
     run(600.0f);
     EXPECT_EQ(ierr, 0);
