@@ -263,10 +263,14 @@ def main():
                     jobs[(path, w)] = ex.submit(run_zef, a.bin, path, w, work)
                 else:
                     jobs[(path, w)] = ex.submit(run_case, a.bin, path, w, work, a.keep_length)
-    shutil.rmtree(work, ignore_errors=True)
     if a.sweep:
-        return sweep_table(files, {p: [jobs[(p, w)].result() for w in range(nv)] for p in files},
-                           nv)
+        # The table reads the cases' descriptions: the work folder goes after it.
+        try:
+            return sweep_table(files,
+                               {p: [jobs[(p, w)].result() for w in range(nv)] for p in files}, nv)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    shutil.rmtree(work, ignore_errors=True)
 
     head = "%-34s %10s %7s %9s %7s %9s %7s  %s" % (
         "file", "total kg", "spr %", "peak kg/s", "spr %", "oil m3", "spr %",
