@@ -799,20 +799,27 @@ TEST_P(Sweep, random_network_ends_and_keeps_its_mass_balance) {
 INSTANTIATE_TEST_SUITE_P(Discharge, Sweep, ::testing::ValuesIn(sweep_seeds()),
                          [](const auto& p) { return "seed_" + std::to_string(p.param); });
 
-// Sweep seed 79: one branch of 42 sections that hardly change over the
-// warm-up, so that rounding each new section mass to single precision fell
-// the same way step after step; the line balance drifted by 20.7 kg, 0.53 %
-// of the 3.9 t released and 48 times the bound below. With the rounding
+// Sweep networks that showed a drift of the line balance, run again below.
+// Seed 79: one branch of 42 sections that hardly change over the warm-up, a
+// small leak of a long-steady line.
+constexpr unsigned STEADY_LINE_SEED = 79;
+// Seed 77: four branches of 164 sections, the temperature computed.
+constexpr unsigned HOT_NETWORK_SEED = 77;
+
+// The steady line (seed 79): its sections hardly change over the warm-up, so
+// that rounding each new section mass to single precision fell the same way
+// step after step; the line balance drifted by 20.7 kg, 0.53 % of the 3.9 t
+// released and 48 times the bound below. With the rounding
 // remainders carried into the next update no rounding of the state adds up;
 // what is left is the rounding of the flows booked at the line's ends, at
 // most a single-precision unit (6e-8) of what passed. What passed in and out
 // is at most twice the mass the line held and took in (2.2e6 kg here), so
 // the balance is held to 2e-7 of that (0.43 kg).
 TEST(Discharge, rounding_the_section_masses_does_not_drift_the_line_balance) {
-    const json j = random_case(79);
+    const json j = random_case(STEADY_LINE_SEED);
     cases::Case c = from_json(j, "sweep");
     Watch w;
-    RunResult r = run_release(c, "rounding_79");
+    RunResult r = run_release(c, "rounding");
     ASSERT_EQ(r.ierr, 0) << r.msg;
     const Balances b = balances(w);
     const auto [in, out] = through();
@@ -826,18 +833,18 @@ TEST(Discharge, rounding_the_section_masses_does_not_drift_the_line_balance) {
         << ", released " << b.released;
 }
 
-// Sweep seed 77: four branches of 164 sections, the temperature computed.
-// The gas that a temperature change moves between the phases was booked in
-// single precision, without the rounding remainders the mass step keeps: the
-// line balance drifted by 4.96 kg over the run's 80,000 steps, 2.1e-6 of the
+// The network of seed 77, its temperature computed. The gas that a
+// temperature change moves between the phases was booked in single
+// precision, without the rounding remainders the mass step keeps: the line
+// balance drifted by 4.96 kg over the run's 80,000 steps, 2.1e-6 of the
 // 2.42e6 kg the line held and took in (0.27 % of the 1.85 t released), well
 // inside the sweep's bound. Booked with the remainders it keeps to 0.19 kg
 // (8e-8); held to 5e-7 (1.2 kg).
 TEST(Discharge, the_energy_step_moves_gas_between_the_phases_without_drifting_the_balance) {
-    const json j = random_case(77);
+    const json j = random_case(HOT_NETWORK_SEED);
     cases::Case c = from_json(j, "sweep");
     Watch w;
-    RunResult r = run_release(c, "energy_77");
+    RunResult r = run_release(c, "energy");
     ASSERT_EQ(r.ierr, 0) << r.msg;
     const Balances b = balances(w);
     const auto [in, out] = through();
@@ -889,18 +896,18 @@ void entraining_mass(int32_t& IERR, char* MSG, int32_t n) {
 }
 }  // namespace
 
-// Sweep seed 79 with its gas entraining the liquid: up to 259 t of it travels
+// The steady line (seed 79) with its gas entraining the liquid: up to 259 t of it travels
 // as droplets. The droplets' rounding remainder must go back into their next
 // update as the bulk liquid's does: without it the line balance drifts by
 // 10.1 kg (4.7e-6 of the 2.2e6 kg the line held and took in) against
 // 0.017 kg with it. Held, as without entrainment, to 2e-7 of that (0.43 kg).
 TEST(Discharge, entrained_droplets_keep_the_line_balance) {
-    const json j = random_case(79);
+    const json j = random_case(STEADY_LINE_SEED);
     cases::Case c = from_json(j, "sweep");
     Watch w;
     loop_steps().mass = entraining_mass;
     double droplets = 0.0;
-    RunResult r = run_release(c, "entrained_79");
+    RunResult r = run_release(c, "entrained");
     ASSERT_EQ(r.ierr, 0) << r.msg;
     for (int s = 1; s <= PIPGEO.NSEC; ++s)
         if (NETDSC.JBND(s) <= 0 && NETDSC.KSEC(s) == 0)
