@@ -502,6 +502,61 @@ TEST(Warnings, each_warning_goes_into_the_message_whole_or_not_at_all) {
     }
 }
 
+// The note that more is in the log ends the message whenever a warning is
+// left out, unless keeping room for it would leave out more warnings than
+// filling the room does. The message holds 256 characters; the note is 20,
+// 21 with the space before it. Lengths at the edges: a note that fits to
+// the last character, a warning that leaves 20 characters (one short of the
+// note) and one that leaves exactly its 21.
+TEST(Warnings, the_note_that_more_is_in_the_log_ends_every_message_that_left_a_warning_out) {
+    ASSERT_EQ(MSGLEN, 256);
+    const std::string more = RELEASE_MORE_WARNINGS_TEXT;
+    ASSERT_EQ(more.size(), 20u);
+    // A warning of n characters.
+    const auto warning = [](size_t n) { return "WARNING: " + std::string(n - 10, 'X') + "."; };
+    const struct Case {
+        const char* what;
+        size_t before;                // length of the run's own message, 0 for none
+        std::vector<size_t> lengths;  // of the warnings, in order
+        std::vector<int> shown;       // the warnings the message holds
+        bool note;
+    } cases[] = {
+        {"all fit to the last character", 0, {200, 55}, {0, 1}, false},
+        {"the first leaves the note's room to the character", 0, {235, 30}, {0}, true},
+        {"the first leaves one short of the note's room", 0, {236, 30}, {1}, true},
+        {"the first leaves one short, nothing after it", 0, {236, 30, 240}, {1}, true},
+        {"filling the room shows one more", 0, {236, 19}, {0, 1}, false},
+        {"the second leaves the note's room to the character", 0, {100, 134, 50}, {0, 1}, true},
+        {"the second leaves one short, so filling the room shows one more",
+         0,
+         {100, 135, 150},
+         {0, 1},
+         false},
+        {"one short, and two later ones that fit with the note",
+         0,
+         {100, 135, 10, 50},
+         {0, 2, 3},
+         true},
+        {"the run's message leaves the note's room", 235, {30}, {}, true},
+        {"the run's message leaves one short of the note's room", 236, {30}, {}, false},
+        {"the run's message and one that fits", 200, {34, 30}, {0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> warnings;
+        for (size_t n : c.lengths) warnings.push_back(warning(n));
+        const std::string before = c.before ? std::string(c.before, 'R') : std::string();
+        std::string expected = before;
+        for (int k : c.shown) expected += (expected.empty() ? "" : " ") + warnings[k];
+        if (c.note) expected += (expected.empty() ? "" : " ") + more;
+        ASSERT_LE(expected.size(), static_cast<size_t>(MSGLEN));
+        char msg[MSGLEN];
+        setmsg(msg, MSGLEN, before);
+        add_warnings(msg, MSGLEN, warnings);
+        EXPECT_EQ(msgtext(msg, MSGLEN), expected);
+    }
+}
+
 TEST_F(Loop, release_found_ended_moves_the_stop_time_past_it) {
     // 1 kg/s from the leak opening until 5000 s after it, then nothing.
     S.released = [](double t) { return std::clamp(t - 11400.0, 0.0, 5000.0); };
