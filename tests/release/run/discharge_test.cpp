@@ -898,9 +898,10 @@ void entraining_mass(int32_t& IERR, char* MSG, int32_t n) {
 
 // The steady line (seed 79) with its gas entraining the liquid: up to 259 t of it travels
 // as droplets. The droplets' rounding remainder must go back into their next
-// update as the bulk liquid's does: without it the line balance drifts by
-// 10.1 kg (4.7e-6 of the 2.2e6 kg the line held and took in) against
-// 0.017 kg with it. Held, as without entrainment, to 2e-7 of that (0.43 kg).
+// update as the bulk liquid's does: left out of it the line balance drifts
+// by 4.8 kg (2.2e-6 of the 2.18e6 kg the line held and took in), against
+// 0.013 kg (6e-9) with it. A drift of 0.28 kg passed the bound of 2e-7
+// (0.44 kg) the line keeps without entrainment; held to 3e-8 (0.065 kg).
 TEST(Discharge, entrained_droplets_keep_the_line_balance) {
     const json j = random_case(STEADY_LINE_SEED);
     cases::Case c = from_json(j, "sweep");
@@ -917,7 +918,7 @@ TEST(Discharge, entrained_droplets_keep_the_line_balance) {
     const Balances b = balances(w);
     const auto [in, out] = through();
     EXPECT_GT(b.released, 1000.0);
-    EXPECT_LE(b.line_error, 2e-7 * (w.first + in))
+    EXPECT_LE(b.line_error, 3e-8 * (w.first + in))
         << "inventory " << w.first << " -> " << inventory() << " kg, in " << in << ", out " << out
         << ", released " << b.released << ", droplets " << droplets;
 }
@@ -945,6 +946,81 @@ json rupture_case(double hole, double gor) {
                          {{"op", "replace"}, {"path", "/fluid/black_oil/gor"}, {"value", gor}}}));
 }
 }  // namespace
+
+namespace {
+// The volume error of the hole's section after every mass step, against the
+// time since the leak opened.
+struct HoleError {
+    double t, err;
+};
+std::vector<HoleError>& hole_errors() {
+    static std::vector<HoleError> e;
+    return e;
+}
+void watching_the_hole(int32_t& IERR, char* MSG, int32_t n) {
+    library_loop_steps().mass(IERR, MSG, n);
+    const auto& V = SECVAR;
+    const int c = EQUIPM.ILKSEC(1);
+    hole_errors().push_back({RUNCTL.TIME - TLEAK, (double(V.ML(c)) + V.MD(c)) / V.ROL(c) +
+                                                      double(V.MG(c)) / V.ROG(c) - 1.0});
+}
+struct LibrarySteps {
+    ~LibrarySteps() { loop_steps() = library_loop_steps(); }
+};
+}  // namespace
+
+// The 450 mm rupture of the shut oil line: as the line's liquid rushes out,
+// the hole's section takes a volume error of 20-60 % of its volume within
+// the first second (the implicit gas mass step against the pressure row's
+// donor masses). The pressure row feeds it back at the rate the flow renews
+// the section: the mean over its two boundaries of the magnitude of the
+// mixture's volume flux, and the volume the hole itself takes. The error
+// falls to a tenth of its peak within 0.82 s of it with the hole in the
+// middle, where the line empties into it from both sides, and within 0.87 s
+// with the hole in the first section, next to the shut inlet, fed through
+// its far boundary only. Fed back at the signed mean of the two boundaries'
+// fluxes it took 1.05 s in the middle, with the hole's own flow left out
+// 1.50 s and 1.66 s, with the far boundary read at the near one 1.13 s at
+// the inlet. (With the feedback's floor at a time constant of 3 to 30 s
+// instead of a tenth of the longest step: 0.81-0.88 s and 0.84-0.91 s,
+// against at least 1.01 s and 1.09 s.)
+TEST(Discharge, the_hole_section_sheds_its_volume_error_at_the_rate_the_flow_renews_it) {
+    const struct Hole {
+        const char* what;
+        double position;  // m along the 200 m line
+        double within;    // s from the error's peak to a tenth of it
+    } holes[] = {
+        {"the hole in the middle, emptying both sides of the line", 102.0, 0.95},
+        {"the hole next to the shut inlet, fed through its far boundary", 1.0, 1.0},
+    };
+    for (const Hole& c : holes) {
+        SCOPED_TRACE(c.what);
+        json j = rupture_case(0.45, 10.0);
+        j["leak"]["position"] = c.position;
+        cases::Case rc = from_json(j, "rupture");
+        LibrarySteps restore;
+        hole_errors().clear();
+        loop_steps().mass = watching_the_hole;
+        RunResult r = run_release(rc, "hole_error");
+        ASSERT_EQ(r.ierr, 0) << r.msg;
+        const std::vector<HoleError>& e = hole_errors();
+        // The largest error of the first 3 s after the opening.
+        size_t peak = e.size();
+        for (size_t k = 0; k < e.size(); ++k)
+            if (e[k].t >= 0.0 && e[k].t < 3.0 &&
+                (peak == e.size() || std::fabs(e[k].err) > std::fabs(e[peak].err)))
+                peak = k;
+        ASSERT_LT(peak, e.size());
+        const double top = std::fabs(e[peak].err);
+        // The case still shows the error.
+        EXPECT_GT(top, 0.1);
+        size_t tenth = peak;
+        while (tenth < e.size() && std::fabs(e[tenth].err) >= 0.1 * top) ++tenth;
+        ASSERT_LT(tenth, e.size());
+        EXPECT_LE(e[tenth].t - e[peak].t, c.within)
+            << "the error " << top << " at " << e[peak].t << " s after the opening";
+    }
+}
 
 // Holes of 300 mm up to the full bore at gas-oil ratios of 5 to 100: every
 // release runs to its end with both balances of the sweep. The 450 mm hole at
