@@ -27,15 +27,16 @@ constexpr double BAR_PER_ATM = 1.01325;
 // equation is solved by bisection: to the last bit of a double.
 constexpr int RR_BISECTIONS = 60;
 
-// Whether the last FLSITR iterated from the carried unknown s (its split then
-// depends on where s stood), rather than taking its phases from the factors
-// alone.
-bool split_from_carried_start = false;
+// Whether the last FLSITR, started again from the unknown s it left, would
+// give the same phases and s to the bit: where it took them from the factors
+// alone, or where its iteration from s ended on a test that the same s
+// passes again at once (and s needs no resetting).
+bool split_repeats = false;
 
 // The point of the last flash residual without derivatives whose result a
-// second evaluation at the same point repeats bit for bit (its split came from
-// the factors alone, and the unknown it leaves in SRR is the one it would
-// leave again): NEWTSYS reads that result back instead of forming it anew.
+// second evaluation at the same point repeats bit for bit (its split repeats
+// from the unknown it leaves in SRR): NEWTSYS reads that result back instead
+// of forming it anew.
 struct RepeatablePoint {
     bool valid = false;
     int n = 0;
@@ -218,7 +219,7 @@ void FLSITR(double* x, double* y, double& L, double& V, double& s) {
     if (S1 < one) L = 1.0;
     if (S2 < one) L = 0.0;
     V = 1.0 - L;
-    split_from_carried_start = false;
+    split_repeats = true;
     bool normalise = true;
     if (S1 <= 1.0 && S2 <= 1.0) {
         normalise = false;
@@ -241,7 +242,10 @@ void FLSITR(double* x, double* y, double& L, double& V, double& s) {
         // the unknown of rr_beta at this V
         s = V <= 0.5 ? 0.5 / V - 1.0 : (0.5 - V) / (1.0 - V);
     } else {
-        split_from_carried_start = true;
+        split_repeats = false;
+        // whether the iteration ended on a test that its last s passes again
+        // as the first test of a new start from it
+        bool ends_at_once = false;
         double c = 1.0;
         if (std::fabs(S1 - 1.0) < 0.02 || std::fabs(S2 - 1.0) < 0.02) c = 0.4;
         if (std::fabs(S1 - 1.0) < 0.005 || std::fabs(S2 - 1.0) < 0.005) c = 0.1;
@@ -253,12 +257,12 @@ void FLSITR(double* x, double* y, double& L, double& V, double& s) {
             V = rr_beta(s, db);
             L = 1.0 - V;
             if (std::fabs(f) < F.RRTOL) {
-                done = true;
+                done = ends_at_once = true;
                 break;
             }
             double f2 = RRFUN(s - f, d);
             if (std::fabs(f - f2) <= 1.0e-6) {
-                done = true;
+                done = ends_at_once = true;
                 break;
             }
             double sn = s + c * f / (f2 / f - 1.0);
@@ -268,15 +272,20 @@ void FLSITR(double* x, double* y, double& L, double& V, double& s) {
             V = rr_beta(s, db);
             L = 1.0 - V;
             if (it == F.RRMAX) break;
+            // (f3 is the sum at s here: a step that lowers |f| is not damped)
             if ((std::fabs(S2 - 1.0) < 0.01 || std::fabs(S1 - 1.0) < 0.01) && std::fabs(f3) < 0.1) {
                 done = true;
+                ends_at_once = std::fabs(f3) < F.RRTOL;
                 break;
             }
             if (std::fabs(f3) <= F.RRTOL) {
                 done = true;
+                ends_at_once = std::fabs(f3) < F.RRTOL;
                 break;
             }
         }
+        // s as the next start takes it: neither reset to 1 nor to 0.1
+        split_repeats = ends_at_once && std::fabs(s) <= 5.0 && std::fabs(s) > 0.001;
         if (!done) {
             char line[160];
             std::snprintf(line, sizeof line,
@@ -402,7 +411,7 @@ void flash_residual(int32_t& N, const double* X, double* Fres, bool derivatives)
         }
     }
     for (int i = 1; i <= n; ++i) F.FLAST[i] = Fres[i];
-    if (!derivatives && !split_from_carried_start) {
+    if (!derivatives && split_repeats) {
         last_residual.n = n;
         for (int i = 1; i <= n; ++i) last_residual.X[i] = X[i];
         last_residual.valid = true;
