@@ -183,6 +183,27 @@ void SRTCMP(int32_t* keys, double* values, int32_t n) {
     }
 }
 
+namespace {
+
+// RRFUN's value alone, formed the same way.
+double rr_value(double s) {
+    const Flscom& F = FLSCOM;
+    double db;
+    const double beta = rr_beta(s, db);
+    const int n = F.NC;
+    double qf[MXCOMP + 1];
+    for (int i = 1; i <= n; ++i) {
+        const double km1 = static_cast<double>(F.K[i]) - 1.0;
+        const double den = 1.0 + beta * km1;
+        qf[i] = F.Z[i] * km1 / den;
+    }
+    double f = 0.0;
+    for (int i = 1; i <= n; ++i) f += qf[i];
+    return f;
+}
+
+}  // namespace
+
 double RRFUN(double s, double& dfds) {
     const Flscom& F = FLSCOM;
     double db;
@@ -249,25 +270,28 @@ void FLSITR(double* x, double* y, double& L, double& V, double& s) {
         double c = 1.0;
         if (std::fabs(S1 - 1.0) < 0.02 || std::fabs(S2 - 1.0) < 0.02) c = 0.4;
         if (std::fabs(S1 - 1.0) < 0.005 || std::fabs(S2 - 1.0) < 0.005) c = 0.1;
-        double db, d;
+        double db;
         double f = 0.0, f3 = 0.0;
         bool done = false;
+        // the sum at s where the last step formed it there already
+        bool f3_at_s = false;
         for (int it = 1; it <= F.RRMAX; ++it) {
-            f = RRFUN(s, d);
+            f = f3_at_s ? f3 : rr_value(s);
             V = rr_beta(s, db);
             L = 1.0 - V;
             if (std::fabs(f) < F.RRTOL) {
                 done = ends_at_once = true;
                 break;
             }
-            double f2 = RRFUN(s - f, d);
+            double f2 = rr_value(s - f);
             if (std::fabs(f - f2) <= 1.0e-6) {
                 done = ends_at_once = true;
                 break;
             }
             double sn = s + c * f / (f2 / f - 1.0);
-            f3 = RRFUN(sn, d);
-            if (std::fabs(f3) > std::fabs(f)) sn = 0.9 * s + 0.1 * sn;
+            f3 = rr_value(sn);
+            f3_at_s = !(std::fabs(f3) > std::fabs(f));
+            if (!f3_at_s) sn = 0.9 * s + 0.1 * sn;
             s = sn;
             V = rr_beta(s, db);
             L = 1.0 - V;
