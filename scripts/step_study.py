@@ -15,12 +15,14 @@ Runs case files through examples/release_example (with --steps) and prints:
            given and held at 0.2, 0.1 and 0.05 s: total, peak and oil out,
            the given run against the 0.05 s one and the spread of the three
            held ones, with the steps and the wall time of each run;
+  timing   every case as given, one run at a time: its steps and the median
+           wall time of three runs;
   hair     riser_gor300 as given and with the inlet rate x(1 +- 1e-5), the
            first pipe +- 0.5 m, the roughness x1.001 and the ambient +0.01 K:
            total, peak and oil out and their spreads.
 
 Usage: scripts/step_study.py [--bin BUILD] [--lib DIR] [--jobs N]
-                             [liquid|shut|converge|hair]...
+                             [liquid|shut|converge|timing|hair]...
 --lib runs the runner against the library in DIR (LD_LIBRARY_PATH), for the
 figures of an older library beside the new ones.
 """
@@ -196,6 +198,19 @@ def converge(args, pool):
                 print("  %-32s %10.1f %9.3f %10.3f %37s %7d %6.1f" %
                       ("max_step %g" % s, x["total_mass"], x["peak_total_mass"], x["oil_out"],
                        "", x.get("steps", 0), x["wall"]))
+
+
+def timing(args, pool):
+    """Steps and wall time of each case as given, one run at a time (the
+    median of three)."""
+    files = args.files or all_cases()
+    print("%-34s %10s %8s %8s" % ("case", "total kg", "steps", "wall s"))
+    for f in files:
+        runs = [run(args, load(f)) for _ in range(3)]
+        name = os.path.splitext(os.path.basename(f))[0]
+        wall = sorted(r["wall"] for r in runs)[1]
+        print("%-34s %10.1f %8d %8.2f" % (name[:34], runs[0].get("total_mass", float("nan")),
+                                          runs[0].get("steps", 0), wall))
 
 
 def hair(args, pool):

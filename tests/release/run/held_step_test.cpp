@@ -1,6 +1,7 @@
-// Whole runs with the largest step held short (the case file's
-// "run": {"max_step": S}): the answer must be the one the run finds at its own
-// steps. While the pressure row fed a share of the volume error back each
+// Whole runs whose answer must not depend on the step: with the largest step
+// held short (the case file's "run": {"max_step": S}) a run must find the
+// answer it finds at its own steps, and the steps it picks must not let a
+// hair's change of an input move the release. While the pressure row fed a share of the volume error back each
 // step, a step held ten times as short fed it back ten times as fast, and a
 // liquid-full line, whose pressure moves a bar with a few ppm of volume,
 // settled 0.6 MPa off its steady pressure with the outlet running 11 % short.
@@ -18,6 +19,7 @@
 
 #include "case_file.h"
 #include "network_family.h"
+#include "release/release.h"
 #include "release/scratch.h"
 
 namespace fs = std::filesystem;
@@ -122,4 +124,60 @@ TEST(HeldStep, a_liquid_line_keeps_its_steady_pressure_at_a_held_step) {
     EXPECT_LT(held.swing, 1.32e6);
 }
 
+// A 6 km 12-inch flowline with a 255 m riser, black oil of GOR 300, a 50 mm
+// hole 500 m before the riser base, both ends shut 300 s after it opens; the
+// riser drains back into the line while the hole releases. The branch starts
+// `shift` m further back along its first pipe.
+nlohmann::json riser_line(double shift, double rate) {
+    nlohmann::json j = nlohmann::json::parse(R"({
+  "network": {"branches": [{
+    "start": {"x": -6000.0, "depth": 300.0},
+    "pipe_defaults": {"diameter": 0.3048, "roughness": 5e-5, "heat_transfer": 15.0,
+                      "ambient_temperature": 5.0},
+    "pipes": [{"end": {"x": -3000.0, "depth": 310.0}}, {"end": {"x": -200.0, "depth": 305.0}},
+              {"end": {"x": 0.0, "depth": 50.0}}]}]},
+  "inlets": [{"branch": 1, "rate": 40.0, "temperature": 70.0, "closing_time": 300.0}],
+  "outlet": {"pressure": 3.5e6, "closing_time": 300.0},
+  "leak": {"branch": 1, "position": 5500.0, "diameter": 0.05, "back_pressure": 3.178e6},
+  "fluid": {"black_oil": {"gas_density": 0.8, "oil_density": 830.0, "gor": 300.0, "water_cut": 0.0}},
+  "run": {"end_time": 3600.0, "temperature_calculation": true}
+})");
+    const double n = std::hypot(3000.0, 10.0);
+    j["network"]["branches"][0]["start"]["x"] = -6000.0 - shift * 3000.0 / n;
+    j["network"]["branches"][0]["start"]["depth"] = 300.0 - shift * 10.0 / n;
+    j["inlets"][0]["rate"] = rate;
+    return j;
+}
+
 }  // namespace
+
+// The release of the riser line is decided while the riser drains back after
+// the shut-in. Taken at the longest steps the pressure test and the Courant
+// limit allowed, it moved 5 % when the first pipe was half a metre longer;
+// the steps the run picks now must keep it within 0.3 % (the oil too), the
+// peak within 0.5 %.
+TEST(HeldStep, a_hair_moves_the_release_of_a_draining_riser_by_a_hair) {
+    struct Variant {
+        const char* name;
+        double shift, rate;
+    };
+    const Variant variants[] = {{"riser_given", 0.0, 40.0},
+                                {"riser_longer", 0.5, 40.0},
+                                {"riser_shorter", -0.5, 40.0},
+                                {"riser_rate", 0.0, 40.0 * (1.0 + 1e-5)}};
+    std::vector<DischargeSummary> s;
+    for (const Variant& v : variants) {
+        cases::Case c = cases::parse_case(riser_line(v.shift, v.rate).dump(), v.name);
+        const family::Outcome o = family::run(c, (testrun::scratch("held_step") / v.name).string());
+        ASSERT_EQ(o.ierr, 0) << v.name << ": " << o.message;
+        s.push_back(o.summary);
+    }
+    const DischargeSummary& g = s[0];
+    ASSERT_GT(g.total_mass, 2.0e4f);
+    for (size_t k = 1; k < s.size(); ++k) {
+        EXPECT_LT(std::fabs(s[k].total_mass / g.total_mass - 1.0f), 0.003f) << variants[k].name;
+        EXPECT_LT(std::fabs(s[k].oil_out / g.oil_out - 1.0f), 0.003f) << variants[k].name;
+        EXPECT_LT(std::fabs(s[k].peak_total_mass / g.peak_total_mass - 1.0f), 0.005f)
+            << variants[k].name;
+    }
+}
