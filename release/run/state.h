@@ -68,6 +68,7 @@ struct Runctl {
     float DPRRED;                              // 0.01: step-change limit of the implicit step
     float DPRGRO;                              // 0.0005: step-growth tolerance
     float HTSAF;                               // 0.75: step factor
+    float LKPREV;                              // the first leak's flow a step ago, kg/s
     float CPUCLO, CPUMOM, CPUSLV;              // processor-time accumulators, s
     int32_t IPRINT;                            // print level of the results listing
     int32_t ITEMP;                             // temperature-calculation switch
@@ -210,6 +211,7 @@ struct Secvar {
     SecF PT, DPT, DPTO, DPZ, TM, TW;
     // fractions and masses per section
     SecF AL, BE, GA, HOL, MG, ML, MD, MLT, DMG, DML, VOL;
+    SecF DMGO, DMLO;  // DMG and DML of the step before
     // fluid properties per section
     SecF ROG, ROL, RS, DRLP, DRGP, VISL, VISG, HG, HL, SIG;
     // mass flows and fluxes at boundaries
