@@ -236,6 +236,11 @@ struct Secvar {
     SecF DRSDT;         // (RS - RS of the previous update)/HT, 1/s
     SecF DRSPB;         // RS slope between neighbouring sections, 1/Pa
     SecI ITSEC, IPSEC;  // temperature and pressure interval of each section
+    // RS at the pressure the step started from, PT - DPT*HT, read by the
+    // property update in the section's own temperature interval (RSSTP is
+    // the pressure it was read at, RSSTT the temperature; NaN where the
+    // update did not read it), for the mass transfer of the step.
+    SecF RSST, RSSTP, RSSTT;
     // per branch: gas mass fraction across the branch's downstream junction
     Arr<float, MXBR> RSJIN;  // RS of the first section behind the junction (flow into it)
     Arr<float, MXBR> RSJBK;  // RS of the branch's own last section before the junction (back flow)
@@ -553,6 +558,7 @@ struct Pvtcom {
     Arr<float, MXNP> RDP;              // 1/(P(i+1)-P(i))
     Arr<float, MXNT> RDT;              // 1/(T(j+1)-T(j))
     int32_t MODE;                      // lookup-mode word
+    int32_t PASC, TASC;                // 1: UNPACK found the grid never falling
     Arr3<float, MXNT, MXNP, 18> TAB;   // TAB(j, i, k): temperature j fastest
     float ROGST, ROLST, BETAST, WFST;  // standard-condition values
     int32_t PVTOPT;
