@@ -316,7 +316,7 @@ struct Equipm {
     // CHOSET fills section, area, factor and flag of every row; the other columns of a
     // choke row are written by CHKCHO, those of a leak row by CHKLEK.
     Arr<int32_t, MXDEV> ICHSEC;  // section (cell) the device draws from
-    Arr<float, MXDEV> CHOAR;     // full flow area 0.7854 d^2, m2
+    Arr<float, MXDEV> CHOAR;     // full flow area QUARTER_PI d^2, m2
     Arr<float, MXDEV> CHOCD;     // factor: choke contraction 1.0, leak discharge 0.84
     Arr<int32_t, MXDEV>
         CHOFLG;  // flag word; bit 0: area from a table or controller, no critical limit
