@@ -174,12 +174,26 @@ void FLOREG() {
 
         // Elongated bubble.
         S.IREG4(I) = 0;
-        float udp = signf(0.35f * std::fabs(sn) * sgD, ud);
-        float C0 = 1.05f + 0.15f * sn * sn;
-        if (std::fabs(C0 * Um + ud) < std::fabs(1.2f * Um + udp)) {
-            C0 = 1.2f;
-            ud = udp;
-        }
+        // The bubble's front travels at C0 Um + ud: at low mixture velocities
+        // with its nose near the top of the pipe (C0 1.05, the drift ud), at
+        // high ones with its nose on the axis (C0 1.2, the drift udp), the
+        // faster of the two. The closure takes C0 and the drift apart (the
+        // bubble's gas fraction, the slip, the distribution of the phases),
+        // and those jump where the two fronts are equally fast even though
+        // the front's velocity does not: in a horizontal pipe the slip fell
+        // from 2.9 m/s to nothing and the interfacial coefficient rose
+        // 600-fold there. A line whose mixture velocity sat at that point
+        // crossed it every other step, and its outlet flow ran a cycle of
+        // four steps 5 % about the inflow, whatever the step. So the two
+        // laws are blended by their difference across FRONT_BAND sqrt(g D)
+        // either side of it: narrower, the closure changes faster with the
+        // flow than the step's old closures can follow, and the cycle stays.
+        const float udp = signf(0.35f * std::fabs(sn) * sgD, ud);
+        const float C0a = 1.05f + 0.15f * sn * sn;
+        const float ahead = std::fabs(1.2f * Um + udp) - std::fabs(C0a * Um + ud);
+        const float axis = std::clamp(0.5f + 0.5f * ahead / (FRONT_BAND * sgD), 0.0f, 1.0f);
+        float C0 = C0a + axis * (1.2f - C0a);
+        ud += axis * (udp - ud);
         if (Um * ud < 0.0f) C0 = 0.9f;
         float aT = ((C0 - 1.0f) * as + 1.0f) / C0;
         if (aT <= am) {

@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "network_family.h"
 #include "release/release.h"
 #include "release/scratch.h"
+#include "run/state.h"
 
 namespace {
 
@@ -56,7 +59,79 @@ void expect_a_hair_from(const family::Outcome& o, const DischargeSummary& b) {
     EXPECT_LT(std::fabs(s.oil_out / b.oil_out - 1.0f), 0.003f);
 }
 
+// The outlet flow of each step over the last RELEASE_WARMUP_CHECK s before
+// the leak opens, from the outlet's running total, read by the progress
+// callback that the run calls once per step.
+struct OutletSteps {
+    double t = -1.0, mass = 0.0;
+    double lo = INFINITY, hi = -INFINITY;
+    long steps = 0;
+} outlet;
+
+int32_t RELEASE_CALL note_outlet(int32_t) {
+    const double t = rel::RUNCTL.TIME, m = rel::SECVAR.RMOUT;
+    if (outlet.t >= 0.0 && t > RELEASE_LEAK_OPENS - RELEASE_WARMUP_CHECK &&
+        t <= RELEASE_LEAK_OPENS) {
+        const double q = (m - outlet.mass) / (t - outlet.t);
+        outlet.lo = std::min(outlet.lo, q);
+        outlet.hi = std::max(outlet.hi, q);
+        ++outlet.steps;
+    }
+    outlet.t = t;
+    outlet.mass = m;
+    return 0;
+}
+
+// One black-oil run of a case with note_outlet as its progress callback.
+int32_t run_noting_the_outlet(const std::string& json, const std::string& name) {
+    cases::Case c = cases::parse_case(json, name);
+    cases::Fluid& f = c.fluid;
+    char msg[256];
+    int32_t ierr = 0;
+    BLACKOIL(&f.gas_density, &f.oil_density, &f.gor, &f.water_cut, &c.input->pvt, &ierr, msg,
+             sizeof msg);
+    if (ierr != 0) return ierr;
+    outlet = OutletSteps{};
+    const std::string path = (testrun::scratch("warmup_settles") / name).string() + ".$$$";
+    ReleaseInput& in = *c.input;
+    DischargeSummary summary{};
+    ReleaseProgressFn fn = note_outlet;
+    std::memset(msg, ' ', sizeof msg);
+    RELEASE(&in.net, in.br, &in.bnd, &in.lek, &in.pvt, &c.control, &summary, path.c_str(),
+            static_cast<int32_t>(path.size()), &fn, &ierr, msg, sizeof msg);
+    return ierr;
+}
+
 }  // namespace
+
+// Where the line's mixture velocity sat at the point where the slug
+// closure's two laws of the bubble front change over, the last boundaries
+// took one law and the other every other step, and black_oil_line's outlet
+// ran a cycle of four steps (55.30, 57.94, 55.69, 53.01 kg/s against 55.49
+// in) to the end of the warm-up. Every step's outlet flow over the warm-up's
+// last 2,000 s must now stay within 1 % of the inflow, on the line as given
+// and a hair from it.
+TEST(WarmupSettles, black_oil_line_outlet_flow_holds_the_inflow_step_by_step) {
+    using nlohmann::json;
+    const json given = black_oil_line();
+    const double qin = given["inlets"][0]["rate"].get<double>();
+    json rate = given, longer = given;
+    rate["inlets"][0]["rate"] = qin * (1.0 + 1.0e-5);
+    longer["network"]["branches"][0]["start"]["x"] =
+        given["network"]["branches"][0]["start"]["x"].get<double>() - 0.5;
+    const std::pair<const char*, const json*> lines[] = {
+        {"as given", &given},
+        {"inlet rate x (1 + 1e-5)", &rate},
+        {"line 0.5 m longer", &longer},
+    };
+    for (const auto& [what, line] : lines) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(run_noting_the_outlet(line->dump(), "outlet_steps"), 0);
+        ASSERT_GT(outlet.steps, 100);
+        EXPECT_GT(outlet.lo, 0.99 * qin);
+        EXPECT_LT(outlet.hi, 1.01 * qin);
+    }
+}
 
 TEST(WarmupSettles, black_oil_line_opens_settled_and_a_hair_moves_it_by_a_hair) {
     using nlohmann::json;

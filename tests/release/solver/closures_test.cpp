@@ -141,6 +141,47 @@ TEST(Closures, RegimeWeightHasNoStep) {
     }
 }
 
+// The elongated bubble's front at high and low mixture velocity: the two laws
+// give the same front velocity where the slug closure goes from one to the
+// other, but not the same slip, bubble fraction or interfacial coefficient,
+// and a line whose mixture velocity sat there flipped between them every
+// other step. Gas velocities 7-12 m/s over liquid at 1 m/s in a horizontal
+// 0.3 m pipe at 60 % and 70 % gas take the mixture across that point (6.2 m/s,
+// where 1.2 Um = 1.05 Um + 0.54 sqrt(g D)) inside the slug closure; a step of
+// 1 mm/s in the gas velocity must move the closure's DS by less than 1e-3, its
+// slip by less than 1 cm/s and its interfacial coefficient by less than 2 %
+// (at the switch they jumped by 0.35-0.62, 2.9-3.6 m/s and a factor of 40-50).
+TEST(Closures, SlugClosureHasNoStepWhereTheBubbleFrontsChangeOver) {
+    for (float al : {0.6f, 0.7f}) {
+        SCOPED_TRACE(al);
+        float ds0 = 0.0f, uo0 = 0.0f, slai0 = 0.0f;
+        for (int k = 0; k <= 5000; ++k) {
+            const float ug = 7.0f + 0.001f * k;
+            fixture::single_pipe(2, 20.0f, 0.3f, 0.0f);
+            for (int s = 1; s <= PIPGEO.NSEC; ++s) {
+                fixture::fill(s, al, 1.0e6);
+                SECVAR.UG(s) = ug;
+                SECVAR.UL(s) = 1.0f;
+            }
+            STRGEO();
+            CLOSUR();
+            const int i = 3;
+            ASSERT_EQ(SECVAR.ID(i), 3) << ug;
+            const float ds = SECVAR.DS(i), uo = SECVAR.UO(i), slai = SECVAR.SLAI(i);
+            if (k > 0) {
+                ASSERT_LT(std::fabs(ds - ds0), 1.0e-3f) << ug;
+                ASSERT_LT(std::fabs(uo - uo0), 0.01f) << ug;
+                ASSERT_LT(std::fabs(slai / slai0 - 1.0f), 0.02f) << ug;
+            }
+            ds0 = ds;
+            uo0 = uo;
+            slai0 = slai;
+        }
+        // The sweep crossed the change-over.
+        EXPECT_GT(SECVAR.UMIXO(3), 7.0f);
+    }
+}
+
 // Droplets inside the band where the closures are blended: the share w of
 // them (the weight of the intermittent closures) moves with the bulk liquid,
 // the rest with the gas core less their slip UDO, so that their velocity runs
