@@ -334,10 +334,14 @@ NodeVerdict judge_node(const double* lnk_wilson, const double* lnk_prev_column, 
     const PhaseRoot feed = lnphi_lowest(F.Z, lpz);
     for (int c = 1; c <= n; ++c) dz[c] = F.Z[c] > 0.0 ? std::log(F.Z[c]) + lpz[c] : 0.0;
     wilson_trials(F.Z, lnk_wilson, vap, liq);
-    // The phases of a split are the first trials: they show it at once.
+    // The phases of a split are the first trials: they show it at once. The
+    // trial phase that shows a split starts the flashes only where the
+    // carried state is one phase (after a split, the test of its liquid gives
+    // their start): only then is it settled.
     const bool carried_split = split_state();
     bool splits = !stable_phase(
-        F.Z, dz, {carried_split ? F.Y : nullptr, carried_split ? F.X : nullptr, liq, vap}, trial);
+        F.Z, dz, {carried_split ? F.Y : nullptr, carried_split ? F.X : nullptr, liq, vap},
+        carried_split ? nullptr : trial);
     // The other starts, tried where the carried state is not the equilibrium.
     double from_trial[MXCOMP + 1];
     const double* starts[3] = {from_trial, lnk_wilson, lnk_prev_column};

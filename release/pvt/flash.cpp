@@ -2,6 +2,7 @@
 // Jacobian, the flash residual with its penalty against the trivial solution,
 // the Rachford-Rice split for fixed K, the linear solve, the convergence test
 // and the report of one flash.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -26,6 +27,29 @@ constexpr double BAR_PER_ATM = 1.01325;
 // equation is solved by bisection: to the last bit of a double.
 constexpr int RR_BISECTIONS = 60;
 
+// Whether the last FLSITR, started again from the unknown s it left, would
+// give the same phases and s to the bit: where it took them from the factors
+// alone, or where its iteration from s ended on a test that the same s
+// passes again at once (and s needs no resetting).
+bool split_repeats = false;
+
+// The point of the last flash residual without derivatives whose result a
+// second evaluation at the same point repeats bit for bit (its split repeats
+// from the unknown it leaves in SRR): NEWTSYS reads that result back instead
+// of forming it anew.
+struct RepeatablePoint {
+    bool valid = false;
+    int n = 0;
+    double X[MXCOMP + 1];
+    bool at(int nn, const double* x) const {
+        if (!valid || nn != n) return false;
+        for (int i = 1; i <= n; ++i)
+            if (!(x[i] == X[i])) return false;
+        return true;
+    }
+};
+RepeatablePoint last_residual;
+
 // Vapour fraction of the unbounded Rachford-Rice unknown s, and its slope.
 double rr_beta(double s, double& dbeta) {
     if (s > 1.0e30) {
@@ -42,6 +66,91 @@ double rr_beta(double s, double& dbeta) {
     }
     dbeta = -0.5 / ((1.0 - s) * (1.0 - s));
     return 0.5 * (1.0 - 2.0 * s) / (1.0 - s);
+}
+
+// The Rachford-Rice sum f(v) = sum z (K - 1) / (1 + v (K - 1)) from the terms
+// km1 = K - 1 and zk = z (K - 1), summed in the order of the components, and
+// (where asked) its slope. Every operation of it rounds monotonically, so f
+// as computed never rises with v: where it lies above 0 at some v it does at
+// every smaller v, and where not, at no larger one.
+double rr_sum(int n, const double* km1, const double* zk, double v, double* dfdv = nullptr) {
+    double den[MXCOMP + 1], q[MXCOMP + 1];
+    // the quotients apart from their sum, so that the divisions go side by side
+    for (int i = 1; i <= n; ++i) {
+        den[i] = 1.0 + v * km1[i];
+        q[i] = zk[i] / den[i];
+    }
+    double f = 0.0;
+    for (int i = 1; i <= n; ++i) f += q[i];
+    if (dfdv) {
+        double d = 0.0;
+        for (int i = 1; i <= n; ++i) d -= q[i] * km1[i] / den[i];
+        *dfdv = d;
+    }
+    return f;
+}
+
+// Newton steps that place the root of the Rachford-Rice sum before the
+// halvings, and the relative widths either side of it at which the sum is
+// tested then.
+constexpr int RR_ROOT_STEPS = 12;
+constexpr double RR_ROOT_CLOSE = 1.0e-15;
+constexpr double RR_PROBE_WIDTH = 0x1p-50;
+
+// The halvings of the vapour fraction's interval 0..1 (RR_BISECTIONS of them)
+// that keep the end at which the Rachford-Rice sum lies above 0 in lo and the
+// other in hi. The ends they reach follow from where the sum turns: Newton
+// steps and tests either side of their root first find the largest tested v
+// above 0 and the smallest not, and a halving whose midpoint lies at or
+// beyond one of them knows its outcome (the sum never rises with v) without
+// forming the sum again. The ends are those that testing every midpoint
+// gives, bit for bit; only the tests close to the turn are made.
+void rr_halvings(int n, const double* km1, const double* zk, double& lo, double& hi) {
+    double above = -1.0, below = 2.0;  // the tested bounds of the turn
+    auto test = [&](double v, double* dfdv) {
+        const double f = rr_sum(n, km1, zk, v, dfdv);
+        if (f > 0.0)
+            above = std::max(above, v);
+        else
+            below = std::min(below, v);
+        return f;
+    };
+    // the turn, by Newton steps kept inside the bracket they have found
+    double a = 0.0, b = 1.0, v = 0.5;
+    for (int it = 0; it < RR_ROOT_STEPS; ++it) {
+        double d;
+        const double f = test(v, &d);
+        (f > 0.0 ? a : b) = v;
+        double next = v - f / d;
+        if (!(next > a && next < b)) next = 0.5 * (a + b);
+        const bool close = std::fabs(next - v) <= RR_ROOT_CLOSE * v;
+        v = next;
+        if (close) break;
+    }
+    // tests either side of it, wider until each side is found
+    for (double w = RR_PROBE_WIDTH * v; w < 1.0; w *= 16.0)
+        if (!(above >= v - w) && v - w > 0.0)
+            test(v - w, nullptr);
+        else
+            break;
+    for (double w = RR_PROBE_WIDTH * v; w < 1.0; w *= 16.0)
+        if (!(below <= v + w) && v + w < 1.0)
+            test(v + w, nullptr);
+        else
+            break;
+    lo = 0.0;
+    hi = 1.0;
+    for (int it = 0; it < RR_BISECTIONS; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        bool positive;
+        if (mid <= above)
+            positive = true;
+        else if (mid >= below)
+            positive = false;
+        else
+            positive = test(mid, nullptr) > 0.0;
+        (positive ? lo : hi) = mid;
+    }
 }
 
 std::string fmt_values(const char* label, const double* v, int n) {
@@ -74,16 +183,45 @@ void SRTCMP(int32_t* keys, double* values, int32_t n) {
     }
 }
 
+namespace {
+
+// RRFUN's value alone, formed the same way.
+double rr_value(double s) {
+    const Flscom& F = FLSCOM;
+    double db;
+    const double beta = rr_beta(s, db);
+    const int n = F.NC;
+    double qf[MXCOMP + 1];
+    for (int i = 1; i <= n; ++i) {
+        const double km1 = static_cast<double>(F.K[i]) - 1.0;
+        const double den = 1.0 + beta * km1;
+        qf[i] = F.Z[i] * km1 / den;
+    }
+    double f = 0.0;
+    for (int i = 1; i <= n; ++i) f += qf[i];
+    return f;
+}
+
+}  // namespace
+
 double RRFUN(double s, double& dfds) {
     const Flscom& F = FLSCOM;
     double db;
     double beta = rr_beta(s, db);
+    // the quotients apart from their sums, so that the divisions go side by
+    // side; each sum keeps its order
+    const int n = F.NC;
+    double qf[MXCOMP + 1], qg[MXCOMP + 1];
+    for (int i = 1; i <= n; ++i) {
+        const double km1 = static_cast<double>(F.K[i]) - 1.0;
+        const double den = 1.0 + beta * km1;
+        qf[i] = F.Z[i] * km1 / den;
+        qg[i] = F.Z[i] * km1 * km1 / (den * den);
+    }
     double f = 0.0, g = 0.0;
-    for (int i = 1; i <= F.NC; ++i) {
-        double km1 = static_cast<double>(F.K[i]) - 1.0;
-        double den = 1.0 + beta * km1;
-        f += F.Z[i] * km1 / den;
-        g += F.Z[i] * km1 * km1 / (den * den);
+    for (int i = 1; i <= n; ++i) {
+        f += qf[i];
+        g += qg[i];
     }
     dfds = -g * db;
     return f;
@@ -102,6 +240,7 @@ void FLSITR(double* x, double* y, double& L, double& V, double& s) {
     if (S1 < one) L = 1.0;
     if (S2 < one) L = 0.0;
     V = 1.0 - L;
+    split_repeats = true;
     bool normalise = true;
     if (S1 <= 1.0 && S2 <= 1.0) {
         normalise = false;
@@ -112,56 +251,65 @@ void FLSITR(double* x, double* y, double& L, double& V, double& s) {
         // damped iteration below stops short of the root: the root is
         // bracketed between V = 0 (f = S1 - 1 > 0) and V = 1 (f = 1 - S2 < 0),
         // and bisection takes it to double precision.
-        double lo = 0.0, hi = 1.0;
-        for (int it = 0; it < RR_BISECTIONS; ++it) {
-            const double mid = 0.5 * (lo + hi);
-            double f = 0.0;
-            for (int i = 1; i <= n; ++i) {
-                const double km1 = static_cast<double>(F.K[i]) - 1.0;
-                f += F.Z[i] * km1 / (1.0 + mid * km1);
-            }
-            (f > 0.0 ? lo : hi) = mid;
+        double km1[MXCOMP + 1], zk[MXCOMP + 1];
+        for (int i = 1; i <= n; ++i) {
+            km1[i] = static_cast<double>(F.K[i]) - 1.0;
+            zk[i] = F.Z[i] * km1[i];
         }
+        double lo, hi;
+        rr_halvings(n, km1, zk, lo, hi);
         V = 0.5 * (lo + hi);
         L = 1.0 - V;
         // the unknown of rr_beta at this V
         s = V <= 0.5 ? 0.5 / V - 1.0 : (0.5 - V) / (1.0 - V);
     } else {
+        split_repeats = false;
+        // whether the iteration ended on a test that its last s passes again
+        // as the first test of a new start from it
+        bool ends_at_once = false;
         double c = 1.0;
         if (std::fabs(S1 - 1.0) < 0.02 || std::fabs(S2 - 1.0) < 0.02) c = 0.4;
         if (std::fabs(S1 - 1.0) < 0.005 || std::fabs(S2 - 1.0) < 0.005) c = 0.1;
-        double db, d;
+        double db;
         double f = 0.0, f3 = 0.0;
         bool done = false;
+        // the sum at s where the last step formed it there already
+        bool f3_at_s = false;
         for (int it = 1; it <= F.RRMAX; ++it) {
-            f = RRFUN(s, d);
+            f = f3_at_s ? f3 : rr_value(s);
             V = rr_beta(s, db);
             L = 1.0 - V;
             if (std::fabs(f) < F.RRTOL) {
-                done = true;
+                done = ends_at_once = true;
                 break;
             }
-            double f2 = RRFUN(s - f, d);
+            double f2 = rr_value(s - f);
             if (std::fabs(f - f2) <= 1.0e-6) {
-                done = true;
+                done = ends_at_once = true;
                 break;
             }
             double sn = s + c * f / (f2 / f - 1.0);
-            f3 = RRFUN(sn, d);
-            if (std::fabs(f3) > std::fabs(f)) sn = 0.9 * s + 0.1 * sn;
+            f3 = rr_value(sn);
+            f3_at_s = !(std::fabs(f3) > std::fabs(f));
+            if (!f3_at_s) sn = 0.9 * s + 0.1 * sn;
             s = sn;
             V = rr_beta(s, db);
             L = 1.0 - V;
             if (it == F.RRMAX) break;
+            // (f3 is the sum at s here: a step that lowers |f| is not damped)
             if ((std::fabs(S2 - 1.0) < 0.01 || std::fabs(S1 - 1.0) < 0.01) && std::fabs(f3) < 0.1) {
                 done = true;
+                ends_at_once = std::fabs(f3) < F.RRTOL;
                 break;
             }
             if (std::fabs(f3) <= F.RRTOL) {
                 done = true;
+                ends_at_once = std::fabs(f3) < F.RRTOL;
                 break;
             }
         }
+        // s as the next start takes it: neither reset to 1 nor to 0.1
+        split_repeats = ends_at_once && std::fabs(s) <= 5.0 && std::fabs(s) > 0.001;
         if (!done) {
             char line[160];
             std::snprintf(line, sizeof line,
@@ -190,19 +338,38 @@ void FLSITR(double* x, double* y, double& L, double& V, double& s) {
 
 namespace {
 
+// exp(x) in single precision for component i, from the last two unknowns of
+// the component: the points of a Newton iteration's Jacobian are formed from
+// its last two iterates, component by component.
+float equilibrium_factor(int i, double x) {
+    static double last_x[2][MXCOMP + 1] = {};
+    static float last_k[2][MXCOMP + 1] = {};
+    static bool held[2][MXCOMP + 1] = {};
+    static int older[MXCOMP + 1] = {};
+    for (int e = 0; e < 2; ++e)
+        if (held[e][i] && last_x[e][i] == x) return last_k[e][i];
+    const int e = older[i];
+    older[i] = 1 - e;
+    last_x[e][i] = x;
+    last_k[e][i] = static_cast<float>(std::exp(x));
+    held[e][i] = true;
+    return last_k[e][i];
+}
+
 // The flash residual; without derivatives it leaves the phases' residual
 // enthalpies (HRG, DHRGDT, HRL, DHRLDT) as they were.
 void flash_residual(int32_t& N, const double* X, double* Fres, bool derivatives) {
     Flscom& F = FLSCOM;
     N = F.NC;
     const int n = F.NC;
+    last_residual.valid = false;
     for (int i = 1; i <= n; ++i) {
         if (X[i] >= 80.0)
             F.K[i] = KMAX;
         else if (X[i] <= -80.0)
             F.K[i] = KMIN;
         else
-            F.K[i] = static_cast<float>(std::exp(X[i]));
+            F.K[i] = equilibrium_factor(i, X[i]);
     }
     if (F.FIRST) {
         F.V = 0.5;
@@ -215,24 +382,26 @@ void flash_residual(int32_t& N, const double* X, double* Fres, bool derivatives)
     FLSITR(F.X, F.Y, F.L, F.V, F.SRR);
 
     const double RT = F.R * F.T;
-    double a, b;
+    PrMixture gas, liquid;
+    double d[2][2];
+    phase_pair_mixtures(F.T, F.P, F.Y, F.X, gas, liquid, derivatives ? d : nullptr);
     // gas
     F.IROOT = 0;
-    PRMIX(F.T, F.P, F.Y, a, b, derivatives);
-    EOSROOT(F.P, F.VG, F.T, a, b);
+    set_mixture(F.T, gas, derivatives ? d[0] : nullptr);
+    EOSROOT(F.P, F.VG, F.T, gas.a, gas.b);
     F.ZG = F.P * F.VG / RT;
-    PRFUG(a, b, F.ZG, F.T, F.PHIG, derivatives);
+    PRFUG(gas, F.ZG, F.T, F.PHIG, derivatives);
     if (derivatives) {
         F.HRG = F.HR * RESIDUAL_TO_J;
         F.DHRGDT = F.DHRDT * RESIDUAL_TO_J;
     }
     // liquid
-    PRMIX(F.T, F.P, F.X, a, b, derivatives);
+    set_mixture(F.T, liquid, derivatives ? d[1] : nullptr);
     F.IROOT = 1;
-    EOSROOT(F.P, F.VL, F.T, a, b);
-    if (F.VL <= b) F.VL = b + 1.0e-6;
+    EOSROOT(F.P, F.VL, F.T, liquid.a, liquid.b);
+    if (F.VL <= liquid.b) F.VL = liquid.b + 1.0e-6;
     F.ZL = F.P * F.VL / RT;
-    PRFUG(a, b, F.ZL, F.T, F.PHIL, derivatives);
+    PRFUG(liquid, F.ZL, F.T, F.PHIL, derivatives);
     if (derivatives) {
         F.HRL = F.HR * RESIDUAL_TO_J;
         F.DHRLDT = F.DHRDT * RESIDUAL_TO_J;
@@ -266,6 +435,11 @@ void flash_residual(int32_t& N, const double* X, double* Fres, bool derivatives)
         }
     }
     for (int i = 1; i <= n; ++i) F.FLAST[i] = Fres[i];
+    if (!derivatives && split_repeats) {
+        last_residual.n = n;
+        for (int i = 1; i <= n; ++i) last_residual.X[i] = X[i];
+        last_residual.valid = true;
+    }
 }
 
 }  // namespace
@@ -313,9 +487,14 @@ void FLSRES(int32_t N, const double* X, const double* XP, int32_t& budget) {
     }
 }
 
-void LUDET(double* A, int32_t N, double* Bm, int32_t M, double& det) {
-    // Gauss-Jordan elimination with full pivoting (the classical form that
-    // leaves the inverse in place).
+namespace {
+
+// Gauss-Jordan elimination with full pivoting (the classical form that
+// leaves the inverse in place). Without inverse, the columns that have
+// served as pivots, where the inverse builds up, are left as they stand:
+// nothing the solution or the later pivots are formed from reads them, so the
+// solution comes out the same to the bit.
+void gauss_jordan(double* A, int32_t N, double* Bm, int32_t M, double& det, bool inverse) {
     auto a = [&](int i, int j) -> double& { return A[(i - 1) + N * (j - 1)]; };
     auto b = [&](int i, int j) -> double& { return Bm[(i - 1) + N * (j - 1)]; };
     det = 1.0;
@@ -350,31 +529,54 @@ void LUDET(double* A, int32_t N, double* Bm, int32_t M, double& det) {
         det *= piv;
         double pivinv = 1.0 / piv;
         a(icol, icol) = 1.0;
-        for (int l = 1; l <= N; ++l) a(icol, l) *= pivinv;
+        // the columns still to serve as pivots (all of them for the inverse)
+        int cols[MXCOMP + 1], nc = 0;
+        for (int l = 1; l <= N; ++l)
+            if (inverse || ipiv[l] == 0) cols[nc++] = l;
+        for (int c = 0; c < nc; ++c) a(icol, cols[c]) *= pivinv;
         for (int l = 1; l <= M; ++l) b(icol, l) *= pivinv;
         for (int ll = 1; ll <= N; ++ll) {
             if (ll == icol) continue;
             double dum = a(ll, icol);
             a(ll, icol) = 0.0;
-            for (int l = 1; l <= N; ++l) a(ll, l) -= a(icol, l) * dum;
+            for (int c = 0; c < nc; ++c) a(ll, cols[c]) -= a(icol, cols[c]) * dum;
             for (int l = 1; l <= M; ++l) b(ll, l) -= b(icol, l) * dum;
         }
     }
+    if (!inverse) return;
     for (int l = N; l >= 1; --l) {
         if (indxr[l] != indxc[l])
             for (int k = 1; k <= N; ++k) std::swap(a(k, indxr[l]), a(k, indxc[l]));
     }
 }
 
+}  // namespace
+
+void LUDET(double* A, int32_t N, double* Bm, int32_t M, double& det) {
+    gauss_jordan(A, N, Bm, M, det, true);
+}
+
 void NEWTSYS(int32_t N, double* XP, double* X, ResidualFn res, TestFn test, double* J, double* w,
              double* f0, double* fj, double* r, int32_t& budget) {
     auto jac = [&](int i, int j) -> double& { return J[(i - 1) + N * (j - 1)]; };
+    // The flash's convergence test has just evaluated the residual at X, and
+    // the Jacobian's columns may pass through it again: where that evaluation
+    // would repeat itself exactly, its residuals are read back.
+    const bool flash = res == FLASH2_ITER && test == FLSRES;
+    auto evaluate = [&](int32_t& n, const double* x, double* f) {
+        if (flash && last_residual.at(n, x)) {
+            n = FLSCOM.NC;
+            for (int i = 1; i <= n; ++i) f[i] = FLSCOM.FLAST[i];
+        } else {
+            res(n, x, f);
+        }
+    };
     for (;;) {
         test(N, X, XP, budget);
         if (budget < 1) return;
         --budget;
         int32_t n = N;
-        res(n, X, f0);
+        evaluate(n, X, f0);
         double fprev[MXCOMP + 1];
         for (int i = 1; i <= N; ++i) {
             w[i] = X[i];
@@ -382,7 +584,7 @@ void NEWTSYS(int32_t N, double* XP, double* X, ResidualFn res, TestFn test, doub
         }
         for (int j = 1; j <= N; ++j) {
             w[j] = XP[j];
-            res(n, w, fj);
+            evaluate(n, w, fj);
             double dx = X[j] - XP[j];
             for (int i = 1; i <= N; ++i) {
                 jac(i, j) = std::fabs(dx) <= 1.0e-8 ? 0.0 : (fprev[i] - fj[i]) / dx;
@@ -397,7 +599,7 @@ void NEWTSYS(int32_t N, double* XP, double* X, ResidualFn res, TestFn test, doub
         }
         if (std::fabs(jac(1, 1)) <= 1.0e-5) return;
         double det;
-        LUDET(J, N, r + 1, 1, det);
+        gauss_jordan(J, N, r + 1, 1, det, false);
         for (int i = 1; i <= N; ++i) X[i] = r[i];
     }
 }

@@ -196,58 +196,107 @@ void PRPAR(double T) {
     }
 }
 
-void mixing_rule(double T, double P, const double* w, PrMixture& m) {
+namespace {
+
+// The sums of the mixing rule (and with D the temperature derivatives of a)
+// of the compositions w[0..NW-1] in one pass over the pair terms: each
+// mixture's own sums keep their order, and the mixtures' chains of additions
+// run side by side. d[k] (with D) gets dadt and d2adt2 of mixture k.
+template <int NW, bool D>
+void mixture_sums(double T, double P, const double* const (&w)[NW], PrMixture* (&m)[NW],
+                  double (*d)[2]) {
     const Flscom& F = FLSCOM;
     const int n = F.NC;
-    m.b = 0.0;
-    m.a = 0.0;
+    double a[NW], b[NW], dadt[NW], d2adt2[NW];
+    for (int k = 0; k < NW; ++k) a[k] = b[k] = dadt[k] = d2adt2[k] = 0.0;
     for (int i = 1; i <= n; ++i) {
-        m.b += w[i] * F.B[i];
-        double s = 0.0;
-        const double* aij = F.AIJ[i];
-        for (int j = 1; j <= n; ++j) {
-            s += w[j] * aij[j];
-            m.a += w[i] * w[j] * aij[j];
+        double s[NW];
+        for (int k = 0; k < NW; ++k) {
+            b[k] += w[k][i] * F.B[i];
+            s[k] = 0.0;
         }
-        m.S[i] = s;
-    }
-    const double RT = F.R * T;
-    m.A = m.a * P / (RT * RT);
-    m.B = m.b * P / RT;
-}
-
-// Uses the pair terms of the last PRPAR: T only forms R T here.
-void PRMIX(double T, double P, const double* w, double& a, double& b, bool derivatives) {
-    Flscom& F = FLSCOM;
-    const int n = F.NC;
-    PrMixture m;
-    mixing_rule(T, P, w, m);
-    a = m.a;
-    b = m.b;
-    for (int i = 1; i <= n; ++i) F.S[i] = m.S[i];
-    F.AM = a;
-    F.BM = b;
-    F.AA = m.A;
-    F.BB = m.B;
-    if (!derivatives) return;
-    double dadt = 0.0, d2adt2 = 0.0;
-    for (int i = 1; i <= n; ++i) {
         const double* aij = F.AIJ[i];
         const double* dij = F.DIJ[i];
         const double* eij = F.EIJ[i];
         for (int j = 1; j <= n; ++j) {
-            double ww = w[i] * w[j] * aij[j];
-            dadt += ww * dij[j];
-            d2adt2 += ww * eij[j];
+            for (int k = 0; k < NW; ++k) {
+                s[k] += w[k][j] * aij[j];
+                const double ww = w[k][i] * w[k][j] * aij[j];
+                a[k] += ww;
+                if (D) {
+                    dadt[k] += ww * dij[j];
+                    d2adt2[k] += ww * eij[j];
+                }
+            }
+        }
+        for (int k = 0; k < NW; ++k) m[k]->S[i] = s[k];
+    }
+    const double RT = F.R * T;
+    for (int k = 0; k < NW; ++k) {
+        m[k]->a = a[k];
+        m[k]->b = b[k];
+        m[k]->A = a[k] * P / (RT * RT);
+        m[k]->B = b[k] * P / RT;
+        if (D) {
+            d[k][0] = dadt[k];
+            d[k][1] = d2adt2[k];
         }
     }
-    F.DADT = dadt;
-    F.D2ADT2 = d2adt2;
-    F.DAADT = F.AA * (dadt / a - 2.0 / T);
+}
+
+}  // namespace
+
+void mixing_rule(double T, double P, const double* w, PrMixture& m) {
+    const double* const ws[1] = {w};
+    PrMixture* ms[1] = {&m};
+    mixture_sums<1, false>(T, P, ws, ms, nullptr);
+}
+
+void phase_pair_mixtures(double T, double P, const double* wg, const double* wl, PrMixture& g,
+                         PrMixture& l, double (*d)[2]) {
+    const double* const ws[2] = {wg, wl};
+    PrMixture* ms[2] = {&g, &l};
+    if (d)
+        mixture_sums<2, true>(T, P, ws, ms, d);
+    else
+        mixture_sums<2, false>(T, P, ws, ms, nullptr);
+}
+
+void set_mixture(double T, const PrMixture& m, const double* d) {
+    Flscom& F = FLSCOM;
+    for (int i = 1; i <= F.NC; ++i) F.S[i] = m.S[i];
+    F.AM = m.a;
+    F.BM = m.b;
+    F.AA = m.A;
+    F.BB = m.B;
+    if (!d) return;
+    F.DADT = d[0];
+    F.D2ADT2 = d[1];
+    F.DAADT = F.AA * (d[0] / m.a - 2.0 / T);
     F.DBBDT = -F.BB / T;
 }
 
-void EOSROOT(double P, double& V, double T, double a, double b) {
+// Uses the pair terms of the last PRPAR: T only forms R T here.
+void PRMIX(double T, double P, const double* w, double& a, double& b, bool derivatives) {
+    PrMixture m;
+    double d[1][2];
+    const double* const ws[1] = {w};
+    PrMixture* ms[1] = {&m};
+    if (derivatives)
+        mixture_sums<1, true>(T, P, ws, ms, d);
+    else
+        mixture_sums<1, false>(T, P, ws, ms, nullptr);
+    a = m.a;
+    b = m.b;
+    set_mixture(T, m, derivatives ? d[0] : nullptr);
+}
+
+namespace {
+
+// The volumes of the cubic's largest root above the co-volume (vapour,
+// volume[0]) and of its smallest (liquid, volume[1]), from one solution of
+// the cubic.
+void cubic_volumes(double P, double T, double a, double b, double (&volume)[2]) {
     const double RT = FLSCOM.R * T;
     const double c2 = (P * b - RT) / P;
     const double c1 = (a - 3.0 * P * b * b - 2.0 * RT * b) / P;
@@ -255,11 +304,11 @@ void EOSROOT(double P, double& V, double T, double a, double b) {
     const double p = (3.0 * c1 - c2 * c2) / 9.0;
     const double q = (2.0 * c2 * c2 * c2 - 9.0 * c1 * c2 + 27.0 * c0) / 54.0;
     const double D = q * q + p * p * p;
-    double root = 0.0;
     if (D >= 0.0) {
         double sd = std::sqrt(D);
         double u = std::cbrt(-q - sd), v = std::cbrt(sd - q);
         double V1 = u + v - c2 / 3.0;
+        double root;
         // Near a double root the second (double) root is formed as well.
         bool near_double = (q != 0.0) ? std::fabs(D / q) < 0.001 : D == 0.0;
         if (near_double) {
@@ -268,6 +317,7 @@ void EOSROOT(double P, double& V, double T, double a, double b) {
         } else {
             root = V1;
         }
+        volume[0] = volume[1] = root;
     } else {
         double sp = std::sqrt(-p);
         double arg = -q / std::sqrt(-p * p * p);
@@ -278,42 +328,74 @@ void EOSROOT(double P, double& V, double T, double a, double b) {
                        -sp * (std::cos(th) + std::sqrt(3.0) * std::sin(th)) - c2 / 3.0};
         // Only a volume above the co-volume b is a state of the fluid: below
         // it the fugacity logarithm has no real value.
-        bool found = false;
-        for (double x : r) {
-            if (!(x > b)) continue;
-            if (!found || (FLSCOM.IROOT == 0 ? x > root : x < root)) root = x;
-            found = true;
+        for (int k = 0; k < 2; ++k) {
+            double root = 0.0;
+            bool found = false;
+            for (double x : r) {
+                if (!(x > b)) continue;
+                if (!found || (k == 0 ? x > root : x < root)) root = x;
+                found = true;
+            }
+            if (!found) root = k == 0 ? 0.0 : 1.0e10;
+            volume[k] = root;
         }
-        if (!found) root = FLSCOM.IROOT == 0 ? 0.0 : 1.0e10;
     }
-    if (!(root > 0.0) || !std::isfinite(root)) {
+}
+
+void check_volume(double V) {
+    if (!(V > 0.0) || !std::isfinite(V)) {
         const char* text = "NO ACCEPTABLE SOLUTION TO THE STATE EQUATION FOUND";
         flash_line(text);
         throw RunFailure(text);
     }
-    V = root;
+}
+
+}  // namespace
+
+void EOSROOT(double P, double& V, double T, double a, double b) {
+    double volume[2];
+    cubic_volumes(P, T, a, b, volume);
+    V = volume[FLSCOM.IROOT == 0 ? 0 : 1];
+    check_volume(V);
+}
+
+void eos_volumes(double P, double T, double a, double b, double (&V)[2]) {
+    cubic_volumes(P, T, a, b, V);
+    for (int r = 0; r < 2; ++r) {
+        FLSCOM.IROOT = r;
+        check_volume(V[r]);
+    }
 }
 
 double fugacity_coefficients(const PrMixture& m, double Z, double* phi) {
     const double A = m.A, B = m.B;
     const double L = std::log((Z + PR_ONE_PLUS_ROOT2 * B) / (Z - PR_ROOT2_MINUS_ONE * B));
-    for (int i = 1; i <= FLSCOM.NC; ++i) {
+    // the exponents apart from the exponentials, so that their divisions go
+    // side by side
+    const int n = FLSCOM.NC;
+    double arg[MXCOMP + 1];
+    for (int i = 1; i <= n; ++i) {
         double bb = FLSCOM.B[i] / m.b;
-        double arg = bb * (Z - 1.0) - (2.0 * m.S[i] / m.a - bb) * PR_HALF_ROOT_HALF * A * L / B;
-        phi[i] = std::exp(arg) / (Z - B);
+        arg[i] = bb * (Z - 1.0) - (2.0 * m.S[i] / m.a - bb) * PR_HALF_ROOT_HALF * A * L / B;
     }
+    for (int i = 1; i <= n; ++i) phi[i] = std::exp(arg[i]) / (Z - B);
     return L;
 }
 
 void PRFUG(double a, double b, double Z, double T, double* phi, bool derivatives) {
-    Flscom& F = FLSCOM;
-    const double A = F.AA, B = F.BB, R = F.R;
+    const Flscom& F = FLSCOM;
     PrMixture m;
     m.a = a;
     m.b = b;
-    m.A = A;
-    m.B = B;
+    m.A = F.AA;
+    m.B = F.BB;
     for (int i = 1; i <= F.NC; ++i) m.S[i] = F.S[i];
+    PRFUG(m, Z, T, phi, derivatives);
+}
+
+void PRFUG(const PrMixture& m, double Z, double T, double* phi, bool derivatives) {
+    Flscom& F = FLSCOM;
+    const double a = m.a, b = m.b, A = m.A, B = m.B, R = F.R;
     const double L = fugacity_coefficients(m, Z, phi);
     if (!derivatives) return;
     // dZ/dT from the implicit derivative of the cubic in Z

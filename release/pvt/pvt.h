@@ -146,9 +146,23 @@ double fugacity_coefficients(const PrMixture& m, double Z, double* phi);
 // PRFUG those of Z and the residual enthalpy: the same a, b and phi for the
 // iterations that read nothing else.
 void PRMIX(double T, double P, const double* w, double& a, double& b, bool derivatives = true);
+// The mixtures of a flash's gas wg and liquid wl, their sums formed side by
+// side (the same sums as mixing_rule's); with d, d[0] and d[1] get dadt and
+// d2adt2 of the gas and of the liquid.
+void phase_pair_mixtures(double T, double P, const double* wg, const double* wl, PrMixture& g,
+                         PrMixture& l, double (*d)[2] = nullptr);
+// Puts mixture m into FLSCOM as PRMIX leaves it, with the temperature
+// derivatives d = {dadt, d2adt2} of its a where given.
+void set_mixture(double T, const PrMixture& m, const double* d);
 // Throws RunFailure when no acceptable root exists.
 void EOSROOT(double P, double& V, double T, double a, double b);
+// EOSROOT with IROOT 0 and then 1 (which it leaves), from one solution of the
+// cubic: V[0] the vapour's volume, V[1] the liquid's.
+void eos_volumes(double P, double T, double a, double b, double (&V)[2]);
 void PRFUG(double a, double b, double Z, double T, double* phi, bool derivatives = true);
+// PRFUG of mixture m (FLSCOM's temperature derivatives of the last
+// set_mixture or PRMIX with derivatives).
+void PRFUG(const PrMixture& m, double Z, double T, double* phi, bool derivatives);
 
 // ------------------------------------------------ flash
 using ResidualFn = void (*)(int32_t& N, const double* X, double* F);

@@ -65,10 +65,7 @@ PhaseRoot lowest_root(const double* w, double* lnphi, bool with_g) {
     const double a = m.a, b = m.b;
     const double RT = F.R * F.T;
     double V[2];
-    for (int r = 0; r < 2; ++r) {
-        F.IROOT = r;
-        EOSROOT(F.P, V[r], F.T, a, b);
-    }
+    eos_volumes(F.P, F.T, a, b, V);
     // One root above the co-volume: the liquid's coefficients are the gas's.
     const bool one_root = V[0] == V[1];
     double phi[2][MXCOMP + 1], g[2] = {0.0, 0.0};

@@ -85,6 +85,9 @@ struct Runctl {
     // 1 once measured, 2 when the line had not settled.
     double WULMIN, WULMAX, WUQMIN, WUQMAX, WUQIN;
     int32_t IWUCHK;
+    // The line's mass (kg) and mean temperature (C) at the start of that
+    // stretch and when the leak opened.
+    double WUMBEG, WUMEND, WUTBEG, WUTEND;
     // The highest pressure any section reached over the run (Pa), that
     // section (0: none yet), its branch and the simulation time (s).
     float PTMAX;

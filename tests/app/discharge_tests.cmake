@@ -15,6 +15,7 @@ add_executable(orvane_discharge_tests
   discharge/zef_run_repairs_test.cpp
   discharge/verify_refusals_test.cpp
   discharge/zef_run_process.h
+  discharge/recording_launcher.h
   discharge/result_commit_test.cpp)
 # File system faults preloaded into zef_run by the result-commit tests.
 add_library(zef_run_fault_shim MODULE discharge/fault_shim.c)

@@ -2,6 +2,7 @@
 // and the viewer's start through the launcher.
 #include "discharge_fixture.h"
 #include "plot_launch.h"
+#include "recording_launcher.h"
 #include "release_section.h"
 #include "system_settings.h"
 
@@ -103,18 +104,6 @@ TEST(BranchNames, reloaded_scenario_names_branches_before_any_validation) {
     diagram_data_free(data);
     EXPECT_EQ(readAll(brn), "BranchNo Name\n0 Riser\n1 North\n2 South\n3 J1\n");
 }
-
-class RecordingLauncher : public CPlotLauncher {
-public:
-    void Start(const QString& path, const QStringList& args) override {
-        program = path;
-        arguments = args;
-        ++starts;
-    }
-    QString program;
-    QStringList arguments;
-    int starts = 0;
-};
 
 TEST(PlotViewer, starts_beside_the_program_with_result_path_and_unit_switch) {
     QTemporaryDir dir;

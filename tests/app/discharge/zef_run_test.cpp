@@ -669,8 +669,8 @@ TEST(ZefRunBlackOil, a_rate_that_drives_the_line_past_any_pipeline_is_warned_nam
         << report.toStdString();
     const QByteArray log = readFile(dir.filePath("black_oil_line.log"));
     EXPECT_TRUE(QString::fromUtf8(log).contains(QRegularExpression(
-        QStringLiteral("%1: OVER THE WARM-UP'S LAST 2000 S ITS LIQUID RAN [0-9.]+-[0-9.]+ M3 AND "
-                       "THE OUTLET FLOW [0-9.]+-[0-9.]+ KG/S AGAINST [0-9.]+ KG/S IN\\.")
+        QStringLiteral("%1: OVER THE WARM-UP'S LAST 2000 S ITS LIQUID RAN [0-9.]+-[0-9.]+ M3"
+                       "( AND|,) [A-Z0-9 ,./-]+ (C|KG/S IN)\\.\r?\n")
             .arg(RELEASE_NOT_SETTLED_TEXT))))
         << log.left(2000).toStdString();
     EXPECT_TRUE(log.contains((RELEASE_PRESSURE_ROSE_TEXT " 1000 BAR, MORE THAN ANY PIPELINE "

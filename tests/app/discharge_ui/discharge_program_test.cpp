@@ -50,6 +50,7 @@
 #include "../../vexil/corpus_scenarios.h"
 #include "../ui/scenario_script.h"
 #include "../framework/shown_title.h"
+#include "../discharge/recording_launcher.h"
 #include "message_box.h"
 #include "fluid_tables.h"
 #include "options_dlg.h"
@@ -298,16 +299,6 @@ std::map<QString, double> zefRunWords(const QString& zef) {
     }
     return w;
 }
-
-class RecordingLauncher : public CPlotLauncher {
-public:
-    void Start(const QString& path, const QStringList& args) override {
-        program = path;
-        arguments = args;
-    }
-    QString program;
-    QStringList arguments;
-};
 
 class DischargeProgram : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include <clocale>
 
 #include "../ui/scenario_script.h"
+#include "../discharge/recording_launcher.h"
 #include "message_box.h"
 #include "plot_launch.h"
 #include "string_table.h"
@@ -60,12 +61,6 @@ int zefRun(const QString& zef, const QString& locale) {
     return p.exitCode();
 }
 
-class RecordingLauncher : public CPlotLauncher {
-public:
-    void Start(const QString&, const QStringList& args) override { file = args.value(0); }
-    QString file;
-};
-
 TEST(CommaLocale, program_and_zef_run_write_the_bytes_of_a_c_locale_run) {
     ASSERT_STREQ(std::localeconv()->decimal_point, ",")
         << "the program did not take the comma-decimal locale: is de_DE.UTF-8 installed "
@@ -110,9 +105,9 @@ TEST(CommaLocale, program_and_zef_run_write_the_bytes_of_a_c_locale_run) {
             RecordingLauncher launcher;
             SetPlotLauncher(&launcher);
             s.Main()->ExecuteCommand(ID_RESULT_RELEASE_PLOT);
-            EXPECT_EQ(launcher.file, ResultFilePath(programZef, ".plt"));
+            EXPECT_EQ(launcher.File(), ResultFilePath(programZef, ".plt"));
             s.Main()->ExecuteCommand(ID_RESULT_NEARFIELD_PLOT);
-            EXPECT_EQ(launcher.file, ResultFilePath(programZef, ".dbs"));
+            EXPECT_EQ(launcher.File(), ResultFilePath(programZef, ".dbs"));
             SetPlotLauncher(nullptr);
             s.Doc()->SetModifiedFlag(false);
         }

@@ -29,6 +29,7 @@
 #include "string_table.h"
 
 #include "../discharge/zef_run_process.h"
+#include "../discharge/recording_launcher.h"
 
 namespace {
 
@@ -265,16 +266,6 @@ TEST(NearFieldTask, unprepared_model_fails_with_16148_through_the_task) {
 }
 
 // ------------------------------------------------------------ the program
-
-class RecordingLauncher : public CPlotLauncher {
-public:
-    void Start(const QString& path, const QStringList& args) override {
-        program = path;
-        arguments = args;
-    }
-    QString program;
-    QStringList arguments;
-};
 
 class NearfieldProgram : public ::testing::Test {
 protected:

@@ -799,20 +799,27 @@ TEST_P(Sweep, random_network_ends_and_keeps_its_mass_balance) {
 INSTANTIATE_TEST_SUITE_P(Discharge, Sweep, ::testing::ValuesIn(sweep_seeds()),
                          [](const auto& p) { return "seed_" + std::to_string(p.param); });
 
-// Sweep seed 79: one branch of 42 sections that hardly change over the
-// warm-up, so that rounding each new section mass to single precision fell
-// the same way step after step; the line balance drifted by 20.7 kg, 0.53 %
-// of the 3.9 t released and 48 times the bound below. With the rounding
+// Sweep networks that showed a drift of the line balance, run again below.
+// Seed 79: one branch of 42 sections that hardly change over the warm-up, a
+// small leak of a long-steady line.
+constexpr unsigned STEADY_LINE_SEED = 79;
+// Seed 77: four branches of 164 sections, the temperature computed.
+constexpr unsigned HOT_NETWORK_SEED = 77;
+
+// The steady line (seed 79): its sections hardly change over the warm-up, so
+// that rounding each new section mass to single precision fell the same way
+// step after step; the line balance drifted by 20.7 kg, 0.53 % of the 3.9 t
+// released and 48 times the bound below. With the rounding
 // remainders carried into the next update no rounding of the state adds up;
 // what is left is the rounding of the flows booked at the line's ends, at
 // most a single-precision unit (6e-8) of what passed. What passed in and out
 // is at most twice the mass the line held and took in (2.2e6 kg here), so
 // the balance is held to 2e-7 of that (0.43 kg).
 TEST(Discharge, rounding_the_section_masses_does_not_drift_the_line_balance) {
-    const json j = random_case(79);
+    const json j = random_case(STEADY_LINE_SEED);
     cases::Case c = from_json(j, "sweep");
     Watch w;
-    RunResult r = run_release(c, "rounding_79");
+    RunResult r = run_release(c, "rounding");
     ASSERT_EQ(r.ierr, 0) << r.msg;
     const Balances b = balances(w);
     const auto [in, out] = through();
@@ -826,18 +833,18 @@ TEST(Discharge, rounding_the_section_masses_does_not_drift_the_line_balance) {
         << ", released " << b.released;
 }
 
-// Sweep seed 77: four branches of 164 sections, the temperature computed.
-// The gas that a temperature change moves between the phases was booked in
-// single precision, without the rounding remainders the mass step keeps: the
-// line balance drifted by 4.96 kg over the run's 80,000 steps, 2.1e-6 of the
+// The network of seed 77, its temperature computed. The gas that a
+// temperature change moves between the phases was booked in single
+// precision, without the rounding remainders the mass step keeps: the line
+// balance drifted by 4.96 kg over the run's 80,000 steps, 2.1e-6 of the
 // 2.42e6 kg the line held and took in (0.27 % of the 1.85 t released), well
 // inside the sweep's bound. Booked with the remainders it keeps to 0.19 kg
 // (8e-8); held to 5e-7 (1.2 kg).
 TEST(Discharge, the_energy_step_moves_gas_between_the_phases_without_drifting_the_balance) {
-    const json j = random_case(77);
+    const json j = random_case(HOT_NETWORK_SEED);
     cases::Case c = from_json(j, "sweep");
     Watch w;
-    RunResult r = run_release(c, "energy_77");
+    RunResult r = run_release(c, "energy");
     ASSERT_EQ(r.ierr, 0) << r.msg;
     const Balances b = balances(w);
     const auto [in, out] = through();
@@ -890,18 +897,19 @@ void entraining_mass(int32_t& IERR, char* MSG, int32_t n) {
 }
 }  // namespace
 
-// Sweep seed 79 with its gas entraining the liquid: up to 259 t of it travels
+// The steady line (seed 79) with its gas entraining the liquid: up to 259 t of it travels
 // as droplets. The droplets' rounding remainder must go back into their next
-// update as the bulk liquid's does: without it the line balance drifts by
-// 10.1 kg (4.7e-6 of the 2.2e6 kg the line held and took in) against
-// 0.017 kg with it. Held, as without entrainment, to 2e-7 of that (0.43 kg).
+// update as the bulk liquid's does: left out of it the line balance drifts
+// by 4.8 kg (2.2e-6 of the 2.18e6 kg the line held and took in), against
+// 0.013 kg (6e-9) with it. A drift of 0.28 kg passed the bound of 2e-7
+// (0.44 kg) the line keeps without entrainment; held to 3e-8 (0.065 kg).
 TEST(Discharge, entrained_droplets_keep_the_line_balance) {
-    const json j = random_case(79);
+    const json j = random_case(STEADY_LINE_SEED);
     cases::Case c = from_json(j, "sweep");
     Watch w;
     loop_steps().mass = entraining_mass;
     double droplets = 0.0;
-    RunResult r = run_release(c, "entrained_79");
+    RunResult r = run_release(c, "entrained");
     ASSERT_EQ(r.ierr, 0) << r.msg;
     for (int s = 1; s <= PIPGEO.NSEC; ++s)
         if (NETDSC.JBND(s) <= 0 && NETDSC.KSEC(s) == 0)
@@ -911,7 +919,7 @@ TEST(Discharge, entrained_droplets_keep_the_line_balance) {
     const Balances b = balances(w);
     const auto [in, out] = through();
     EXPECT_GT(b.released, 1000.0);
-    EXPECT_LE(b.line_error, 2e-7 * (w.first + in))
+    EXPECT_LE(b.line_error, 3e-8 * (w.first + in))
         << "inventory " << w.first << " -> " << inventory() << " kg, in " << in << ", out " << out
         << ", released " << b.released << ", droplets " << droplets;
 }
@@ -939,6 +947,81 @@ json rupture_case(double hole, double gor) {
                          {{"op", "replace"}, {"path", "/fluid/black_oil/gor"}, {"value", gor}}}));
 }
 }  // namespace
+
+namespace {
+// The volume error of the hole's section after every mass step, against the
+// time since the leak opened.
+struct HoleError {
+    double t, err;
+};
+std::vector<HoleError>& hole_errors() {
+    static std::vector<HoleError> e;
+    return e;
+}
+void watching_the_hole(int32_t& IERR, char* MSG, int32_t n) {
+    library_loop_steps().mass(IERR, MSG, n);
+    const auto& V = SECVAR;
+    const int c = EQUIPM.ILKSEC(1);
+    hole_errors().push_back({RUNCTL.TIME - TLEAK, (double(V.ML(c)) + V.MD(c)) / V.ROL(c) +
+                                                      double(V.MG(c)) / V.ROG(c) - 1.0});
+}
+struct LibrarySteps {
+    ~LibrarySteps() { loop_steps() = library_loop_steps(); }
+};
+}  // namespace
+
+// The 450 mm rupture of the shut oil line: as the line's liquid rushes out,
+// the hole's section takes a volume error of 20-60 % of its volume within
+// the first second (the implicit gas mass step against the pressure row's
+// donor masses). The pressure row feeds it back at the rate the flow renews
+// the section: the mean over its two boundaries of the magnitude of the
+// mixture's volume flux, and the volume the hole itself takes. The error
+// falls to a tenth of its peak within 0.82 s of it with the hole in the
+// middle, where the line empties into it from both sides, and within 0.87 s
+// with the hole in the first section, next to the shut inlet, fed through
+// its far boundary only. Fed back at the signed mean of the two boundaries'
+// fluxes it took 1.05 s in the middle, with the hole's own flow left out
+// 1.50 s and 1.66 s, with the far boundary read at the near one 1.13 s at
+// the inlet. (With the feedback's floor at a time constant of 3 to 30 s
+// instead of a tenth of the longest step: 0.81-0.88 s and 0.84-0.91 s,
+// against at least 1.01 s and 1.09 s.)
+TEST(Discharge, the_hole_section_sheds_its_volume_error_at_the_rate_the_flow_renews_it) {
+    const struct Hole {
+        const char* what;
+        double position;  // m along the 200 m line
+        double within;    // s from the error's peak to a tenth of it
+    } holes[] = {
+        {"the hole in the middle, emptying both sides of the line", 102.0, 0.95},
+        {"the hole next to the shut inlet, fed through its far boundary", 1.0, 1.0},
+    };
+    for (const Hole& c : holes) {
+        SCOPED_TRACE(c.what);
+        json j = rupture_case(0.45, 10.0);
+        j["leak"]["position"] = c.position;
+        cases::Case rc = from_json(j, "rupture");
+        LibrarySteps restore;
+        hole_errors().clear();
+        loop_steps().mass = watching_the_hole;
+        RunResult r = run_release(rc, "hole_error");
+        ASSERT_EQ(r.ierr, 0) << r.msg;
+        const std::vector<HoleError>& e = hole_errors();
+        // The largest error of the first 3 s after the opening.
+        size_t peak = e.size();
+        for (size_t k = 0; k < e.size(); ++k)
+            if (e[k].t >= 0.0 && e[k].t < 3.0 &&
+                (peak == e.size() || std::fabs(e[k].err) > std::fabs(e[peak].err)))
+                peak = k;
+        ASSERT_LT(peak, e.size());
+        const double top = std::fabs(e[peak].err);
+        // The case still shows the error.
+        EXPECT_GT(top, 0.1);
+        size_t tenth = peak;
+        while (tenth < e.size() && std::fabs(e[tenth].err) >= 0.1 * top) ++tenth;
+        ASSERT_LT(tenth, e.size());
+        EXPECT_LE(e[tenth].t - e[peak].t, c.within)
+            << "the error " << top << " at " << e[peak].t << " s after the opening";
+    }
+}
 
 // Holes of 300 mm up to the full bore at gas-oil ratios of 5 to 100: every
 // release runs to its end with both balances of the sweep. The 450 mm hole at

@@ -9,12 +9,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "case_file.h"
+#include "release/release.h"
 #include "release/run/balance.h"
 #include "release/scratch.h"
 #include "network_family.h"
@@ -366,6 +368,43 @@ TEST_F(PhysicsRun, AShutLineSwingingAboutItsBubblePointReleasesWhatItsLiquidGive
         EXPECT_NEAR(simple.summary.total_mass / full.summary.total_mass, 1.0, 0.3)
             << simple.summary.total_mass << " kg against " << full.summary.total_mass << " kg";
     }
+}
+
+// The same line, liquid-full and still warming when the leak opens: the 40 C
+// inflow pushes a warm front into a line the 6 C sea has cooled, so its
+// liquid stays at the line's volume (729.7 m3) while its mass falls and its
+// outlet carries more than its inflow. The settling warning named only the
+// liquid and the outlet ("ITS LIQUID RAN 729.7-729.7 M3 AND THE OUTLET FLOW
+// 40.57-40.61 KG/S AGAINST 40.00 KG/S IN"), the liquid that had not moved
+// and not the mass and temperature that had. The mass it names falls by
+// what the outlet carried above the inflow over the 2000 s.
+TEST_F(PhysicsRun, AWarmingLiquidFullLineSaysItsMassAndTemperatureStillMoved) {
+    const family::Outcome o = run(closed_line(5.0f, 9000.0f), "warming");
+    ASSERT_EQ(o.ierr, 0) << o.message;
+    const std::string& m = o.message;
+    ASSERT_NE(m.find(RELEASE_NOT_SETTLED_TEXT), std::string::npos) << m;
+    EXPECT_EQ(m.find("LIQUID"), std::string::npos) << m;
+    std::smatch g;
+    const std::regex said(
+        "OVER THE WARM-UP'S LAST 2000 S ITS MASS FELL FROM ([0-9.]+) TO ([0-9.]+) T, ITS MEAN "
+        "TEMPERATURE ROSE FROM ([0-9.]+) TO ([0-9.]+) C AND THE OUTLET FLOW RAN "
+        "([0-9.]+)-([0-9.]+) "
+        "KG/S AGAINST 40.00 KG/S IN\\.");
+    ASSERT_TRUE(std::regex_search(m, g, said)) << m;
+    const double from = std::stod(g[1]), to = std::stod(g[2]);
+    const double t0 = std::stod(g[3]), t1 = std::stod(g[4]);
+    const double qlo = std::stod(g[5]), qhi = std::stod(g[6]);
+    // The line holds 729.66 m3 of an oil of 860 kg/m3 at standard
+    // conditions (about 880 kg/m3 at 5 MPa and its temperature).
+    EXPECT_GT(from, 0.85 * 729.66);
+    EXPECT_LT(from, 0.95 * 729.66);
+    // Between the sea's 6 C and the inflow's 40 C.
+    EXPECT_GT(t0, 6.0);
+    EXPECT_LT(t1, 40.0);
+    // The outlet's mean excess over the inflow, over the 2000 s, in t.
+    const double lost_lo = (qlo - 40.0) * 2.0, lost_hi = (qhi - 40.0) * 2.0;
+    EXPECT_GT(from - to, 0.9 * lost_lo) << m;
+    EXPECT_LT(from - to, 1.1 * lost_hi) << m;
 }
 
 TEST_F(PhysicsRun, SimpleMethodCountsWhatTheInletDeliversAfterTheLeakOpens) {

@@ -331,16 +331,46 @@ TEST_F(Loop, the_warm_up_says_whether_the_line_settled) {
         EXPECT_GE(R.WULMAX, c.lhi[0]);
         EXPECT_LE(R.WULMAX, c.lhi[1]);
     }
-    // The warning gives the swings measured.
-    RUNCTL.WULMIN = 85.6;
-    RUNCTL.WULMAX = 105.9;
-    RUNCTL.WUQMIN = 15.5;
-    RUNCTL.WUQMAX = 147.4;
-    RUNCTL.WUQIN = 55.49;
-    EXPECT_EQ(not_settled_text(), std::string(RELEASE_NOT_SETTLED_TEXT) +
-                                      ": OVER THE WARM-UP'S LAST 2000 S ITS LIQUID RAN 85.6-105.9 "
-                                      "M3 AND THE OUTLET FLOW 15.50-147.40 KG/S AGAINST 55.49 "
-                                      "KG/S IN.");
+    // The warning names what still moved, with the swings measured: the
+    // liquid and the outlet flow where they swung beyond their shares, the
+    // line's mass where its drift alone puts the outlet flow 1 % off the
+    // inflow (0.01 x 55.49 kg/s x 2000 s = 1.11 t), its mean temperature
+    // where it moved by 0.1 C.
+    auto& R = RUNCTL;
+    const std::string head =
+        std::string(RELEASE_NOT_SETTLED_TEXT) + ": OVER THE WARM-UP'S LAST 2000 S ";
+    const struct Said {
+        const char* what;
+        double lmin, lmax, qmin, qmax, mbeg, mend, tbeg, tend;
+        const char* text;
+    } said[] = {
+        {"a slugging line", 85.6, 105.9, 15.5, 147.4, 80.0e3, 80.5e3, 20.0, 20.05,
+         "ITS LIQUID RAN 85.6-105.9 M3 AND THE OUTLET FLOW RAN 15.50-147.40 KG/S AGAINST 55.49 "
+         "KG/S IN."},
+        {"a liquid-full line still warming", 729.7, 729.7, 56.0, 56.1, 649.5e3, 647.3e3, 21.36,
+         24.14,
+         "ITS MASS FELL FROM 649.5 TO 647.3 T, ITS MEAN TEMPERATURE ROSE FROM 21.4 TO 24.1 C AND "
+         "THE OUTLET FLOW RAN 56.00-56.10 KG/S AGAINST 55.49 KG/S IN."},
+        {"a line filling", 50.0, 50.1, 54.9, 56.2, 41.23e3, 42.5e3, 30.0, 30.0,
+         "ITS MASS ROSE FROM 41.2 TO 42.5 T AND THE OUTLET FLOW RAN 54.90-56.20 KG/S AGAINST "
+         "55.49 KG/S IN."},
+        {"the mass within 1 % of the inflow, the liquid swinging", 100.0, 101.0, 55.4, 55.6, 80.0e3,
+         81.1e3, 20.0, 19.0,
+         "ITS LIQUID RAN 100.0-101.0 M3 AND ITS MEAN TEMPERATURE FELL FROM 20.0 TO 19.0 C."},
+    };
+    for (const Said& c : said) {
+        SCOPED_TRACE(c.what);
+        R.WULMIN = c.lmin;
+        R.WULMAX = c.lmax;
+        R.WUQMIN = c.qmin;
+        R.WUQMAX = c.qmax;
+        R.WUQIN = 55.49;
+        R.WUMBEG = c.mbeg;
+        R.WUMEND = c.mend;
+        R.WUTBEG = c.tbeg;
+        R.WUTEND = c.tend;
+        EXPECT_EQ(not_settled_text(), head + c.text);
+    }
 }
 
 // The run keeps the highest pressure of any section, where and when, and
@@ -499,6 +529,61 @@ TEST(Warnings, each_warning_goes_into_the_message_whole_or_not_at_all) {
             const bool whole = got.find(w) != std::string::npos;
             EXPECT_TRUE(whole || got.find(w.substr(0, 40)) == std::string::npos) << w;
         }
+    }
+}
+
+// The note that more is in the log ends the message whenever a warning is
+// left out, unless keeping room for it would leave out more warnings than
+// filling the room does. The message holds 256 characters; the note is 20,
+// 21 with the space before it. Lengths at the edges: a note that fits to
+// the last character, a warning that leaves 20 characters (one short of the
+// note) and one that leaves exactly its 21.
+TEST(Warnings, the_note_that_more_is_in_the_log_ends_every_message_that_left_a_warning_out) {
+    ASSERT_EQ(MSGLEN, 256);
+    const std::string more = RELEASE_MORE_WARNINGS_TEXT;
+    ASSERT_EQ(more.size(), 20u);
+    // A warning of n characters.
+    const auto warning = [](size_t n) { return "WARNING: " + std::string(n - 10, 'X') + "."; };
+    const struct Case {
+        const char* what;
+        size_t before;                // length of the run's own message, 0 for none
+        std::vector<size_t> lengths;  // of the warnings, in order
+        std::vector<int> shown;       // the warnings the message holds
+        bool note;
+    } cases[] = {
+        {"all fit to the last character", 0, {200, 55}, {0, 1}, false},
+        {"the first leaves the note's room to the character", 0, {235, 30}, {0}, true},
+        {"the first leaves one short of the note's room", 0, {236, 30}, {1}, true},
+        {"the first leaves one short, nothing after it", 0, {236, 30, 240}, {1}, true},
+        {"filling the room shows one more", 0, {236, 19}, {0, 1}, false},
+        {"the second leaves the note's room to the character", 0, {100, 134, 50}, {0, 1}, true},
+        {"the second leaves one short, so filling the room shows one more",
+         0,
+         {100, 135, 150},
+         {0, 1},
+         false},
+        {"one short, and two later ones that fit with the note",
+         0,
+         {100, 135, 10, 50},
+         {0, 2, 3},
+         true},
+        {"the run's message leaves the note's room", 235, {30}, {}, true},
+        {"the run's message leaves one short of the note's room", 236, {30}, {}, false},
+        {"the run's message and one that fits", 200, {34, 30}, {0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> warnings;
+        for (size_t n : c.lengths) warnings.push_back(warning(n));
+        const std::string before = c.before ? std::string(c.before, 'R') : std::string();
+        std::string expected = before;
+        for (int k : c.shown) expected += (expected.empty() ? "" : " ") + warnings[k];
+        if (c.note) expected += (expected.empty() ? "" : " ") + more;
+        ASSERT_LE(expected.size(), static_cast<size_t>(MSGLEN));
+        char msg[MSGLEN];
+        setmsg(msg, MSGLEN, before);
+        add_warnings(msg, MSGLEN, warnings);
+        EXPECT_EQ(msgtext(msg, MSGLEN), expected);
     }
 }
 

@@ -1,9 +1,16 @@
-// The bundled black-oil line (examples/scenarios/black_oil_line.zef, here as
-// a case) through the whole library: its warm-up settles, so the leak opens
-// on the line in steady production, and a hair's change of an input moves
-// the results by a hair. While some boundaries flipped between the
-// stratified and the slug closures every few steps, the line's liquid swung
-// by 20 m3 and a roughness 0.1 % higher moved the total released by 1.3 %.
+// Bundled black-oil lines through the whole library: each one's warm-up
+// settles, so the leak opens on the line in steady production, and a hair's
+// change of an input moves the results by a hair.
+//
+// - black_oil_line (examples/scenarios/black_oil_line.zef, here as a case):
+//   while some boundaries flipped between the stratified and the slug
+//   closures every few steps, the line's liquid swung by 20 m3 and a
+//   roughness 0.1 % higher moved the total released by 1.3 %.
+// - one_branch_blackoil, the 5 km flowline: with the slug/stratified weight
+//   read from the lesser gas fraction of a boundary's two sections (the
+//   downstream one half the time) a wave of holdup five sections long ran
+//   through the line for the whole warm-up, and where it stood at the
+//   opening set the peak: the line 0.5 m longer moved it by 0.8 %.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -23,18 +30,14 @@
 
 namespace {
 
-// The scenario as a case: tests/release/run/black_oil_line.json.
-nlohmann::json black_oil_line() {
-    std::ifstream in(std::filesystem::path(RELEASE_TEST_DATA) / "release" / "run" /
-                     "black_oil_line.json");
+nlohmann::json load(const std::filesystem::path& file) {
+    std::ifstream in(file);
     return nlohmann::json::parse(in);
 }
 
-// The bundled case examples/cases/one_branch_blackoil.json.
-nlohmann::json one_branch_blackoil() {
-    std::ifstream in(std::filesystem::path(RELEASE_SOURCE_DIR) / "examples" / "cases" /
-                     "one_branch_blackoil.json");
-    return nlohmann::json::parse(in);
+// examples/scenarios/black_oil_line.zef as a case.
+std::filesystem::path black_oil_line_file() {
+    return std::filesystem::path(RELEASE_TEST_DATA) / "release" / "run" / "black_oil_line.json";
 }
 
 family::Outcome run(const std::string& json, const std::string& name) {
@@ -113,7 +116,7 @@ int32_t run_noting_the_outlet(const std::string& json, const std::string& name) 
 // and a hair from it.
 TEST(WarmupSettles, black_oil_line_outlet_flow_holds_the_inflow_step_by_step) {
     using nlohmann::json;
-    const json given = black_oil_line();
+    const json given = load(black_oil_line_file());
     const double qin = given["inlets"][0]["rate"].get<double>();
     json rate = given, longer = given;
     rate["inlets"][0]["rate"] = qin * (1.0 + 1.0e-5);
@@ -133,42 +136,21 @@ TEST(WarmupSettles, black_oil_line_outlet_flow_holds_the_inflow_step_by_step) {
     }
 }
 
-TEST(WarmupSettles, black_oil_line_opens_settled_and_a_hair_moves_it_by_a_hair) {
-    using nlohmann::json;
-    const json given = black_oil_line();
-    const family::Outcome base = run(given.dump(), "given");
-    expect_settled(base);
-    if (HasFatalFailure()) return;
-    const DischargeSummary& b = base.summary;
-    ASSERT_GT(b.total_mass, 0.0f);
+// A line as given, and its file.
+struct Line {
+    const char* name;
+    std::filesystem::path file;
+};
+void PrintTo(const Line& line, std::ostream* os) { *os << line.name; }
 
-    json rate = given, longer = given, rough = given;
-    rate["inlets"][0]["rate"] = given["inlets"][0]["rate"].get<double>() * (1.0 + 1.0e-5);
-    longer["network"]["branches"][0]["start"]["x"] =
-        given["network"]["branches"][0]["start"]["x"].get<double>() - 0.5;
-    rough["network"]["branches"][0]["pipe_defaults"]["roughness"] =
-        given["network"]["branches"][0]["pipe_defaults"]["roughness"].get<double>() * 1.001;
-    const std::pair<const char*, const json*> variants[] = {
-        {"inlet rate x (1 + 1e-5)", &rate},
-        {"line 0.5 m longer", &longer},
-        {"roughness x 1.001", &rough},
-    };
-    for (const auto& [what, variant] : variants) {
-        SCOPED_TRACE(what);
-        expect_a_hair_from(run(variant->dump(), "variant"), b);
-    }
-}
+class SettledWarmUp : public ::testing::TestWithParam<Line> {};
 
-// The bundled 5 km black-oil flowline: with the slug/stratified weight read
-// from the lesser gas fraction of a boundary's two sections (the downstream
-// one half the time) a wave of holdup five sections long ran through the
-// line for the whole warm-up, and where it stood at the opening set the
-// peak: the line 0.5 m longer moved it by 0.8 %. Each variant is the whole
-// case changed in one input.
-TEST(WarmupSettles, one_branch_blackoil_opens_on_a_steady_line_so_a_hair_moves_it_by_a_hair) {
+// Each variant is the whole case changed in one input.
+TEST_P(SettledWarmUp, the_line_opens_settled_and_a_hair_moves_it_by_a_hair) {
     using nlohmann::json;
-    const json given = one_branch_blackoil();
-    const family::Outcome base = run(given.dump(), "obb_given");
+    const std::string name = GetParam().name;
+    const json given = load(GetParam().file);
+    const family::Outcome base = run(given.dump(), name + "_given");
     expect_settled(base);
     if (HasFatalFailure()) return;
     const DischargeSummary& b = base.summary;
@@ -202,6 +184,14 @@ TEST(WarmupSettles, one_branch_blackoil_opens_on_a_steady_line_so_a_hair_moves_i
         SCOPED_TRACE(v.what);
         json j = given;
         v.change(j);
-        expect_a_hair_from(run(j.dump(), "obb_variant"), b);
+        expect_a_hair_from(run(j.dump(), name + "_variant"), b);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BlackOilLines, SettledWarmUp,
+                         ::testing::Values(Line{"black_oil_line", black_oil_line_file()},
+                                           Line{"one_branch_blackoil",
+                                                std::filesystem::path(RELEASE_SOURCE_DIR) /
+                                                    "examples" / "cases" /
+                                                    "one_branch_blackoil.json"}),
+                         [](const auto& p) { return std::string(p.param.name); });
