@@ -27,6 +27,15 @@ const float TGRID_BO[18] = {-30.f, 0.f,  5.f,  10.f, 15.f,  20.f,  30.f,  40.f, 
 // more halvings of the bracket.
 constexpr float Z_SETTLED = 1.0e-5f;
 
+// Degrees Fahrenheit to Rankine, as each correlation was published with it:
+// the solution ratio's 460, the bubble point's and the gas viscosity's 459.6,
+// the pseudo-reduced temperature's 459.7 and the gas density's 459.66.
+constexpr float RANKINE_RS = 460.0f;
+constexpr float RANKINE_PB = 459.6f;
+constexpr float RANKINE_VISG = 459.6f;
+constexpr float RANKINE_TPR = 459.7f;
+constexpr float RANKINE_ROG = 459.66f;
+
 // Dranchuk-Abou-Kassem: z as a function of reduced density and temperature.
 float dak_z(float rhor, float tpr) {
     const float A1 = 0.3265f, A2 = -1.0700f, A3 = -0.5339f, A4 = 0.01569f, A5 = -0.05165f,
@@ -65,7 +74,7 @@ float ZFDAK(float ppr, float tpr) {
 float lge_viscosity(float M, float t_f, float rho) {
     float K, X;
     if (t_f >= 32.0f) {
-        float t_r = t_f + 459.6f;
+        float t_r = t_f + RANKINE_VISG;
         K = (9.4f + 0.02f * M) * std::pow(t_r, 1.5f) / (19.0f * M + t_f + 668.6f);
         X = 0.01f * M + 986.0f / t_r + 3.5f;
     } else {
@@ -112,9 +121,9 @@ BoPoint BOCORR(float rhog, float rhoo, float gor, float p, float t) {
         E3 = -1.811e-8f;
     }
     // 4. solution gas-oil ratio of the correlation (not bounded by Rsb)
-    float Rs = C1 * gs * std::pow(p_psi, C2) * std::exp(C3 * API / (t_f + 460.0f));
+    float Rs = C1 * gs * std::pow(p_psi, C2) * std::exp(C3 * API / (t_f + RANKINE_RS));
     // 5. bubble point
-    float pb = std::pow(D1 * Rsb / gs * std::pow(10.0f, -D3 * API / (t_f + 459.6f)), D2);
+    float pb = std::pow(D1 * Rsb / gs * std::pow(10.0f, -D3 * API / (t_f + RANKINE_PB)), D2);
     out.PBUB = pb / 14.503774f * 100000.0f;
     // 6. formation volume factor and compressibility
     float Q = API / gs;
@@ -148,13 +157,13 @@ BoPoint BOCORR(float rhog, float rhoo, float gor, float p, float t) {
     }
     float drodp = co * rho_o;
     // 9. gas z-factor (Standing pseudo-criticals)
-    float tpr = (t_f + 459.7f) / (187.0f + 330.0f * g - 71.5f * g * g);
+    float tpr = (t_f + RANKINE_TPR) / (187.0f + 330.0f * g - 71.5f * g * g);
     float ppc = 706.0f - 51.7f * g - 11.1f * g * g;
     float z = ZFDAK(p_psi / ppc, tpr);
     float z2 = ZFDAK((p_psi + 145.0f) / ppc, tpr);
     // 10. gas density, lb/ft3: the free gas fills V Bg, the gas volume of
     // its standard volume V at this pressure and temperature.
-    float rho_g = 2.7f * g * p_psi / ((t_f + 459.66f) * z);
+    float rho_g = 2.7f * g * p_psi / ((t_f + RANKINE_ROG) * z);
     float drgdp = rho_g * (1.0f / p_psi - ((z2 - z) / z) / 145.0f);
     float dd = 50.0f * t_f + 22983.0f;
     float drgdT = -6750.0f * g * p_psi / (dd * dd * z);

@@ -241,6 +241,11 @@ struct Secvar {
     SecF DRSDT;         // (RS - RS of the previous update)/HT, 1/s
     SecF DRSPB;         // RS slope between neighbouring sections, 1/Pa
     SecI ITSEC, IPSEC;  // temperature and pressure interval of each section
+    // RS at the pressure the step started from, PT - DPT*HT, read by the
+    // property update in the section's own temperature interval (RSSTP is
+    // the pressure it was read at, RSSTT the temperature; NaN where the
+    // update did not read it), for the mass transfer of the step.
+    SecF RSST, RSSTP, RSSTT;
     // per branch: gas mass fraction across the branch's downstream junction
     Arr<float, MXBR> RSJIN;  // RS of the first section behind the junction (flow into it)
     Arr<float, MXBR> RSJBK;  // RS of the branch's own last section before the junction (back flow)
@@ -316,7 +321,7 @@ struct Equipm {
     // CHOSET fills section, area, factor and flag of every row; the other columns of a
     // choke row are written by CHKCHO, those of a leak row by CHKLEK.
     Arr<int32_t, MXDEV> ICHSEC;  // section (cell) the device draws from
-    Arr<float, MXDEV> CHOAR;     // full flow area 0.7854 d^2, m2
+    Arr<float, MXDEV> CHOAR;     // full flow area QUARTER_PI d^2, m2
     Arr<float, MXDEV> CHOCD;     // factor: choke contraction 1.0, leak discharge 0.84
     Arr<int32_t, MXDEV>
         CHOFLG;  // flag word; bit 0: area from a table or controller, no critical limit
@@ -558,6 +563,7 @@ struct Pvtcom {
     Arr<float, MXNP> RDP;              // 1/(P(i+1)-P(i))
     Arr<float, MXNT> RDT;              // 1/(T(j+1)-T(j))
     int32_t MODE;                      // lookup-mode word
+    int32_t PASC, TASC;                // 1: UNPACK found the grid never falling
     Arr3<float, MXNT, MXNP, 18> TAB;   // TAB(j, i, k): temperature j fastest
     float ROGST, ROLST, BETAST, WFST;  // standard-condition values
     int32_t PVTOPT;
