@@ -4,6 +4,7 @@
 // The correlations work in field units (psia, deg F, lb/ft3, scf/STB, cP) and
 // in 32-bit floats, and convert to SI on output. The undersaturated oil
 // viscosity is the published Kartoatmodjo-Schmidt form (-0.006517 mu^1.8148).
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -35,6 +36,13 @@ constexpr float RANKINE_PB = 459.6f;
 constexpr float RANKINE_VISG = 459.6f;
 constexpr float RANKINE_TPR = 459.7f;
 constexpr float RANKINE_ROG = 459.66f;
+
+// The undersaturated viscosity's pressure term, -0.006517 mu^1.8148 +
+// 0.038 mu^1.59 (per psi, times 0.001127), peaks at this saturated viscosity,
+// cP ((1.59 0.038 / (1.8148 0.006517))^(1/0.2248)), and falls through zero
+// at 2,546 cP: the published form was fitted to lighter oils. A more viscous
+// oil takes the term at its peak, so that compressing it never thins it.
+constexpr float MU_PRESSURE_TERM_PEAK = 1415.2f;
 
 // Dranchuk-Abou-Kassem: z as a function of reduced density and temperature.
 float dak_z(float rhor, float tpr) {
@@ -172,18 +180,28 @@ BoPoint BOCORR(float rhog, float rhoo, float gor, float p, float t) {
     float V = gor - Rs * 0.028316848f / 0.158987f;
     float beta = 0.0f;
     if (!(p_psi > pb) && V > 0.0f) beta = V * rhog / (rhoo + gor * rhog);
-    // 12. oil viscosity, cP
+    // 12. oil viscosity, cP. Above the bubble point the oil holds the gas it
+    // held there, so its saturated viscosity is the one at the bubble point,
+    // from the solution ratio the correlation reaches there (the entered
+    // ratio within the correlations' rounding, some 0.3 %), and the
+    // undersaturated correction adds the compression on top. (The ratio at p
+    // itself, which goes on rising past the bubble point, thinned the oil as
+    // it was compressed: 14.3 mPa s at 1.5 MPa, 2.1 at 20 MPa.)
     float lapi = std::log10(API);
     float mu_od = t_f >= 32.0f ? 1.6e9f * std::pow(t_f, -2.8177f) *
                                      std::pow(lapi, 5.7526f * std::log10(t_f) - 26.9718f)
                                : 91845.74f * std::pow(lapi, -18.313274f);
-    float mu_ob = 10.715f * std::pow(Rs + 100.0f, -0.515f) *
-                  std::pow(mu_od, 5.44f * std::pow(Rs + 150.0f, -0.338f));
+    const float Rs_mu =
+        saturated ? Rs : C1 * gs * std::pow(pb, C2) * std::exp(C3 * API / (t_f + RANKINE_RS));
+    float mu_ob = 10.715f * std::pow(Rs_mu + 100.0f, -0.515f) *
+                  std::pow(mu_od, 5.44f * std::pow(Rs_mu + 150.0f, -0.338f));
     float mu_o = mu_ob;
-    if (!saturated)
+    if (!saturated) {
+        const float m = std::min(mu_ob, MU_PRESSURE_TERM_PEAK);
         mu_o = 1.00081f * mu_ob +
                0.001127f * (p_psi - pb) *
-                   (-0.006517f * std::pow(mu_ob, 1.8148f) + 0.038f * std::pow(mu_ob, 1.59f));
+                   (-0.006517f * std::pow(m, 1.8148f) + 0.038f * std::pow(m, 1.59f));
+    }
     // 13. surface tension, dyn/cm
     float sigma = (42.5f - 0.2612f * API - 0.05f * t_f) * std::exp(-0.00073f * p_psi);
     // 14. gas viscosity, cP
