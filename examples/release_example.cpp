@@ -3,7 +3,9 @@
 // the result path "<case-stem>.$$$" in the current directory and prints what
 // came back. Exit status 1 when any case could not be read, its fluid tables
 // could not be filled or RELEASE returned an error (IERR not 0), else 0; a
-// warning in MSG with IERR 0 is a success.
+// warning in MSG with IERR 0 is a success. With --steps before the files it
+// also prints the number of time steps each run took (counted through the
+// progress callback, which the library calls once a step).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +41,13 @@ const Word kSummary[11] = {
     {"gas_out_std", "Sm3"},
 };
 
+bool g_count_steps = false;
+long long g_steps = 0;
+int32_t count_step(int32_t) {
+    ++g_steps;
+    return 0;
+}
+
 // Fills the property block; false (and the library's message) on a refusal.
 bool fill_fluid(cases::Case& c) {
     constexpr int32_t kLen = 1024;
@@ -71,31 +80,38 @@ bool run_case(cases::Case& c, const std::string& path) {
     std::string result = std::filesystem::path(path).stem().string() + ".$$$";
     DischargeSummary summary;
     std::memset(&summary, 0, sizeof summary);
-    ReleaseProgressFn no_callback = nullptr;
+    ReleaseProgressFn callback = g_count_steps ? count_step : nullptr;
+    g_steps = 0;
     char msg[256];
     std::memset(msg, ' ', sizeof msg);
     int32_t ierr = 0;
     ReleaseInput& in = *c.input;
     RELEASE(&in.net, in.br, &in.bnd, &in.lek, &in.pvt, &c.control, &summary, result.c_str(),
-            static_cast<int32_t>(result.size()), &no_callback, &ierr, msg, 256);
+            static_cast<int32_t>(result.size()), &callback, &ierr, msg, 256);
     std::printf("  IERR = %d\n  MSG  = %s\n", ierr, trimmed(msg, 256).c_str());
     if (ierr != 0) return false;
     const float* words = &summary.time;
     for (int i = 0; i < 11; ++i)
         std::printf("  %-17s %14.6g %s\n", kSummary[i].name, static_cast<double>(words[i]),
                     kSummary[i].unit);
+    if (g_count_steps) std::printf("  %-17s %14lld\n", "steps", g_steps);
     return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s case.json...\n", argv[0]);
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--steps") == 0) {
+        g_count_steps = true;
+        first = 2;
+    }
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: %s [--steps] case.json...\n", argv[0]);
         return 1;
     }
     int status = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         std::printf("case %s\n", argv[i]);
         try {
             cases::Case c = cases::load_case(argv[i]);

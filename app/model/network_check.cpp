@@ -26,7 +26,6 @@ constexpr float MIN_BACK_PRESSURE = static_cast<float>(RELEASE_MIN_BACK_PRESSURE
 constexpr float MIN_END_TIME = static_cast<float>(RELEASE_MIN_END_TIME);  // s after the leak opens
 constexpr float TABLE_END = static_cast<float>(RELEASE_TABLE_END);        // s of simulated time
 constexpr float LEAK_OPENS = static_cast<float>(RELEASE_LEAK_OPENS);      // s of simulated time
-constexpr float SMALLEST_OPENING = static_cast<float>(RELEASE_SMALLEST_OPENING);      // m2
 constexpr float MIN_START_PRESSURE = static_cast<float>(RELEASE_MIN_START_PRESSURE);  // Pa
 constexpr float MAX_START_PRESSURE = static_cast<float>(RELEASE_MAX_START_PRESSURE);  // Pa
 // A pipe this long or longer takes the most sections a pipe takes.
@@ -204,9 +203,11 @@ void checkLeak(const orvane::ReleaseInput& in, const LeakPlace& place) {
                {DisplayValue("DIAMETER", lek.LEKDIA), DisplayValue("DIAMETER", 0)});
     // The library refuses a hole whose opening its leak model would shut;
     // the same float test here.
-    if (0.7854f * lek.LEKDIA * lek.LEKDIA < SMALLEST_OPENING)
+    if (release_hole_below_smallest(lek.LEKDIA))
         refuse(IDS_LEAK_BELOW_SMALLEST_HOLE, xref,
-               DisplayValues("DIAMETER", {lek.LEKDIA, std::sqrt(SMALLEST_OPENING / 0.7854)}));
+               DisplayValues("DIAMETER",
+                             {lek.LEKDIA, std::sqrt(static_cast<float>(RELEASE_SMALLEST_OPENING) /
+                                                    RELEASE_QUARTER_PI)}));
     const float bore = in.br[b].PIPE[pipeOf[static_cast<size_t>(found)]].DIAM;
     if (lek.LEKDIA > bore)
         refuse(IDS_LEAK_LARGER_THAN_PIPE, xref, DisplayValues("DIAMETER", {lek.LEKDIA, bore}));

@@ -4,6 +4,7 @@
 // The correlations work in field units (psia, deg F, lb/ft3, scf/STB, cP) and
 // in 32-bit floats, and convert to SI on output. The undersaturated oil
 // viscosity is the published Kartoatmodjo-Schmidt form (-0.006517 mu^1.8148).
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -26,6 +27,22 @@ const float TGRID_BO[18] = {-30.f, 0.f,  5.f,  10.f, 15.f,  20.f,  30.f,  40.f, 
 // which no pressure derivative can follow; a tighter end costs some twenty
 // more halvings of the bracket.
 constexpr float Z_SETTLED = 1.0e-5f;
+
+// Degrees Fahrenheit to Rankine, as each correlation was published with it:
+// the solution ratio's 460, the bubble point's and the gas viscosity's 459.6,
+// the pseudo-reduced temperature's 459.7 and the gas density's 459.66.
+constexpr float RANKINE_RS = 460.0f;
+constexpr float RANKINE_PB = 459.6f;
+constexpr float RANKINE_VISG = 459.6f;
+constexpr float RANKINE_TPR = 459.7f;
+constexpr float RANKINE_ROG = 459.66f;
+
+// The undersaturated viscosity's pressure term, -0.006517 mu^1.8148 +
+// 0.038 mu^1.59 (per psi, times 0.001127), peaks at this saturated viscosity,
+// cP ((1.59 0.038 / (1.8148 0.006517))^(1/0.2248)), and falls through zero
+// at 2,546 cP: the published form was fitted to lighter oils. A more viscous
+// oil takes the term at its peak, so that compressing it never thins it.
+constexpr float MU_PRESSURE_TERM_PEAK = 1415.2f;
 
 // Dranchuk-Abou-Kassem: z as a function of reduced density and temperature.
 float dak_z(float rhor, float tpr) {
@@ -65,7 +82,7 @@ float ZFDAK(float ppr, float tpr) {
 float lge_viscosity(float M, float t_f, float rho) {
     float K, X;
     if (t_f >= 32.0f) {
-        float t_r = t_f + 459.6f;
+        float t_r = t_f + RANKINE_VISG;
         K = (9.4f + 0.02f * M) * std::pow(t_r, 1.5f) / (19.0f * M + t_f + 668.6f);
         X = 0.01f * M + 986.0f / t_r + 3.5f;
     } else {
@@ -112,9 +129,9 @@ BoPoint BOCORR(float rhog, float rhoo, float gor, float p, float t) {
         E3 = -1.811e-8f;
     }
     // 4. solution gas-oil ratio of the correlation (not bounded by Rsb)
-    float Rs = C1 * gs * std::pow(p_psi, C2) * std::exp(C3 * API / (t_f + 460.0f));
+    float Rs = C1 * gs * std::pow(p_psi, C2) * std::exp(C3 * API / (t_f + RANKINE_RS));
     // 5. bubble point
-    float pb = std::pow(D1 * Rsb / gs * std::pow(10.0f, -D3 * API / (t_f + 459.6f)), D2);
+    float pb = std::pow(D1 * Rsb / gs * std::pow(10.0f, -D3 * API / (t_f + RANKINE_PB)), D2);
     out.PBUB = pb / 14.503774f * 100000.0f;
     // 6. formation volume factor and compressibility
     float Q = API / gs;
@@ -148,13 +165,13 @@ BoPoint BOCORR(float rhog, float rhoo, float gor, float p, float t) {
     }
     float drodp = co * rho_o;
     // 9. gas z-factor (Standing pseudo-criticals)
-    float tpr = (t_f + 459.7f) / (187.0f + 330.0f * g - 71.5f * g * g);
+    float tpr = (t_f + RANKINE_TPR) / (187.0f + 330.0f * g - 71.5f * g * g);
     float ppc = 706.0f - 51.7f * g - 11.1f * g * g;
     float z = ZFDAK(p_psi / ppc, tpr);
     float z2 = ZFDAK((p_psi + 145.0f) / ppc, tpr);
     // 10. gas density, lb/ft3: the free gas fills V Bg, the gas volume of
     // its standard volume V at this pressure and temperature.
-    float rho_g = 2.7f * g * p_psi / ((t_f + 459.66f) * z);
+    float rho_g = 2.7f * g * p_psi / ((t_f + RANKINE_ROG) * z);
     float drgdp = rho_g * (1.0f / p_psi - ((z2 - z) / z) / 145.0f);
     float dd = 50.0f * t_f + 22983.0f;
     float drgdT = -6750.0f * g * p_psi / (dd * dd * z);
@@ -163,18 +180,28 @@ BoPoint BOCORR(float rhog, float rhoo, float gor, float p, float t) {
     float V = gor - Rs * 0.028316848f / 0.158987f;
     float beta = 0.0f;
     if (!(p_psi > pb) && V > 0.0f) beta = V * rhog / (rhoo + gor * rhog);
-    // 12. oil viscosity, cP
+    // 12. oil viscosity, cP. Above the bubble point the oil holds the gas it
+    // held there, so its saturated viscosity is the one at the bubble point,
+    // from the solution ratio the correlation reaches there (the entered
+    // ratio within the correlations' rounding, some 0.3 %), and the
+    // undersaturated correction adds the compression on top. (The ratio at p
+    // itself, which goes on rising past the bubble point, thinned the oil as
+    // it was compressed: 14.3 mPa s at 1.5 MPa, 2.1 at 20 MPa.)
     float lapi = std::log10(API);
     float mu_od = t_f >= 32.0f ? 1.6e9f * std::pow(t_f, -2.8177f) *
                                      std::pow(lapi, 5.7526f * std::log10(t_f) - 26.9718f)
                                : 91845.74f * std::pow(lapi, -18.313274f);
-    float mu_ob = 10.715f * std::pow(Rs + 100.0f, -0.515f) *
-                  std::pow(mu_od, 5.44f * std::pow(Rs + 150.0f, -0.338f));
+    const float Rs_mu =
+        saturated ? Rs : C1 * gs * std::pow(pb, C2) * std::exp(C3 * API / (t_f + RANKINE_RS));
+    float mu_ob = 10.715f * std::pow(Rs_mu + 100.0f, -0.515f) *
+                  std::pow(mu_od, 5.44f * std::pow(Rs_mu + 150.0f, -0.338f));
     float mu_o = mu_ob;
-    if (!saturated)
+    if (!saturated) {
+        const float m = std::min(mu_ob, MU_PRESSURE_TERM_PEAK);
         mu_o = 1.00081f * mu_ob +
                0.001127f * (p_psi - pb) *
-                   (-0.006517f * std::pow(mu_ob, 1.8148f) + 0.038f * std::pow(mu_ob, 1.59f));
+                   (-0.006517f * std::pow(m, 1.8148f) + 0.038f * std::pow(m, 1.59f));
+    }
     // 13. surface tension, dyn/cm
     float sigma = (42.5f - 0.2612f * API - 0.05f * t_f) * std::exp(-0.00073f * p_psi);
     // 14. gas viscosity, cP

@@ -82,7 +82,7 @@ struct GasFraction {
 // pressure, so that the two-phase side is drawn from two-phase nodes only and
 // both reach 0 on the line; above the line there is no gas. Without a bubble
 // pressure in both columns, the colder column's holds.
-inline GasFraction gas_fraction(const Cell& c, float p) {
+[[gnu::always_inline]] inline GasFraction gas_fraction(const Cell& c, float p) {
     const Pvtcom& T = PVTCOM;
     GasFraction g{0.0f, 0.0f, 0.0f, false};
     const float pb0 = T.PBUB(c.j), pb1 = T.PBUB(c.j + 1);
@@ -152,7 +152,7 @@ inline GasFraction gas_fraction(const Cell& c, float p) {
 }
 
 // All outputs but RS, DRSP, X1, X2.
-inline void all_properties(const Cell& c, PvtOut& o) {
+[[gnu::always_inline]] inline void all_properties(const Cell& c, PvtOut& o) {
     const Pvtcom& T = PVTCOM;
     const auto& t = T.TAB;
     o.ROG = interp(c, P::KROG).v;
@@ -220,6 +220,11 @@ void UNPACK(const PVTBLK& blk) {
     for (int i = 1; i <= std::min(T.NP, MXNP) - 1; ++i) T.RDP(i) = 1.0f / (T.PP(i + 1) - T.PP(i));
     for (int j = 1; j <= std::min(T.NT, MXNT) - 1; ++j) T.RDT(j) = 1.0f / (T.TT(j + 1) - T.TT(j));
     T.MODE = 2;
+    // The grids' order once per copy, not at each of the run's lookups: on a
+    // grid that never falls a lookup walks from a nearby interval, on any
+    // other (or on tables UNPACK did not copy, PASC 0) it scans the whole grid.
+    T.PASC = grid_ascending(T.PP.data(), std::min(T.NP, MXNP)) ? 1 : 0;
+    T.TASC = grid_ascending(T.TT.data(), std::min(T.NT, MXNT)) ? 1 : 0;
     for (int s = 1; s <= 16; ++s) {
         int k = SLOT_TABLE[s - 1];
         for (int i = 1; i <= MXNP; ++i)
@@ -318,9 +323,9 @@ void PRECHK(int32_t& IERR, char* MSG, int32_t LMSG) {
     if (T.NP < 2 || T.NP > MXNP || T.NT < 2 || T.NT > MXNT)
         return refuse(IERR, MSG, LMSG, "PROPERTY TABLES ARE NOT SET UP");
     // Each section starts its search from its interval of the previous
-    // step, which mostly is the answer (grids that fall somewhere are
-    // scanned whole).
-    const bool tup = grid_ascending(T.TT.data(), T.NT), pup = grid_ascending(T.PP.data(), T.NP);
+    // step, which mostly is the answer (grids that fall somewhere, or that
+    // UNPACK did not copy, are scanned whole).
+    const bool tup = T.TASC == 1, pup = T.PASC == 1;
     for (int s = 1; s <= nsec; ++s)
         if (ordinary(s))
             S.ITSEC(s) = tup ? tbloc_from(S.TM(s), T.TT.data(), T.NT, S.ITSEC(s))
@@ -331,8 +336,10 @@ void PRECHK(int32_t& IERR, char* MSG, int32_t LMSG) {
                              : TBLOC(S.PT(s), T.PP.data(), T.NP, T.MODE);
     const float plim = release_highest_table_pressure(T.PP(T.NP)), tlo = t_low(), thi = t_high();
     const double ht = RUNCTL.HT;
+    const float htf = static_cast<float>(ht);
     float prevp = S.PT(1), prevrs = 0.0f;
     PvtOut o{};
+    for (int s = 1; s <= nsec; ++s) S.RSSTP(s) = S.RSSTT(s) = std::nanf("");
     for (int s = 1; s <= nsec; ++s) {
         if (!ordinary(s)) continue;
         float oldrs = S.RS(s);
@@ -351,6 +358,21 @@ void PRECHK(int32_t& IERR, char* MSG, int32_t LMSG) {
         const GasFraction g = gas_fraction(c, p);
         S.RS(s) = g.rs;
         S.DRSP(s) = g.drsp;
+        // The mass transfer's RS at the step's starting pressure, in the
+        // temperature interval found here (as section_gas_fraction reads it).
+        const float dp = S.DPT(s) * htf, p0 = p - dp;
+        if (dp != 0.0f && p0 >= 0.0f) {
+            const int i0 = pup ? tbloc_from(p0, T.PP.data(), T.NP, S.IPSEC(s))
+                               : TBLOC(p0, T.PP.data(), T.NP, T.MODE);
+            if (i0 >= 1 && i0 <= T.NP - 1) {
+                Cell c0 = c;
+                c0.i = i0;
+                c0.wP = (p0 - T.PP(i0)) * T.RDP(i0);
+                S.RSST(s) = gas_fraction(c0, p0).rs;
+                S.RSSTP(s) = p0;
+                S.RSSTT(s) = t;
+            }
+        }
         all_properties(c, o);
         if (g.drst_set) o.DRST = g.drst;
         S.ROG(s) = o.ROG;
@@ -392,8 +414,8 @@ bool section_gas_fraction(int s, float p, float& rs) {
     if (s < 1 || s > PIPGEO.NSEC || !ordinary(s) || T.NP < 2 || T.NT < 2) return false;
     const int j = S.ITSEC(s);
     if (j < 1 || j > T.NT - 1 || !(p >= 0.0f)) return false;
-    const int i = grid_ascending(T.PP.data(), T.NP) ? tbloc_from(p, T.PP.data(), T.NP, S.IPSEC(s))
-                                                    : TBLOC(p, T.PP.data(), T.NP, T.MODE);
+    const int i = T.PASC == 1 ? tbloc_from(p, T.PP.data(), T.NP, S.IPSEC(s))
+                              : TBLOC(p, T.PP.data(), T.NP, T.MODE);
     if (i < 1 || i > T.NP - 1) return false;
     rs = gas_fraction(cell_of(j, i, p, S.TM(s)), p).rs;
     return true;

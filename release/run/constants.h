@@ -26,6 +26,9 @@ constexpr float GRAV = static_cast<float>(GRAVITY);
 // results, which are kept as they are.
 constexpr float GRAV_START = 9.8066f;
 
+// pi/4 of the flow area of a bore or a hole, QUARTER_PI d^2.
+constexpr float QUARTER_PI = static_cast<float>(RELEASE_QUARTER_PI);
+
 // Standard conditions: Pa and deg C.
 constexpr float PSTD = static_cast<float>(RELEASE_STD_PRESSURE);
 constexpr float TSTD = static_cast<float>(RELEASE_STD_TEMPERATURE);

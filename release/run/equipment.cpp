@@ -171,11 +171,12 @@ void CHKLEK(const LEKDAT& lek, int32_t& IERR, char* MSG, int32_t LMSG) {
     }
     // The leak model shuts a smaller opening: a smaller hole would run to
     // its end, release nothing and still leak.
-    if (0.7854f * lek.LEKDIA * lek.LEKDIA < static_cast<float>(RELEASE_SMALLEST_OPENING)) {
+    if (release_hole_below_smallest(lek.LEKDIA)) {
         refuse(IERR, MSG, LMSG,
                "LEAK DIAMETER " + value_text(1000.0 * lek.LEKDIA, "mm") +
                    " IS SMALLER THAN THE SMALLEST HOLE THE LEAK MODEL OPENS, " +
-                   value_text(1000.0 * std::sqrt(RELEASE_SMALLEST_OPENING / 0.7854), "mm") +
+                   value_text(1000.0 * std::sqrt(RELEASE_SMALLEST_OPENING / RELEASE_QUARTER_PI),
+                              "mm") +
                    " (AN OPENING OF " + value_text(RELEASE_SMALLEST_OPENING, "m2") + ")");
         return;
     }
@@ -296,7 +297,7 @@ void CHOSET() {
     auto add = [&row](int32_t sec, float d, float factor, int32_t flag) {
         ++row;
         E.ICHSEC(row) = sec;
-        E.CHOAR(row) = 0.7854f * d * d;
+        E.CHOAR(row) = QUARTER_PI * d * d;
         E.CHOCD(row) = factor;
         E.CHOFLG(row) = flag;
     };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rt/fortio.h"
+#include "run/constants.h"
 #include "run/errors.h"
 #include "run/routines.h"
 #include "run/setup.h"
@@ -286,7 +287,7 @@ void BNDTYP(int32_t IBR, int32_t ITYP, int32_t IOFF, int32_t NS, int32_t& IERR, 
             N.NPOUT = 2;
             N.TPOUT(1) = 0.0f;
             N.PPOUT(1) = pout;
-            N.TPOUT(2) = 1.0e7f;
+            N.TPOUT(2) = TEND;
             N.PPOUT(2) = pout;
             V.PT(IOFF + NS) = pout;
         } else {
@@ -299,7 +300,7 @@ void BNDTYP(int32_t IBR, int32_t ITYP, int32_t IOFF, int32_t NS, int32_t& IERR, 
             N.PPOUT(2) = 500000.0f;
             N.TPOUT(3) = 3000.0f;
             N.PPOUT(3) = pout;
-            N.TPOUT(4) = 1.0e7f;
+            N.TPOUT(4) = TEND;
             N.PPOUT(4) = pout;
             V.PT(IOFF + NS) = 500000.0f;
         }

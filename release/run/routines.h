@@ -6,6 +6,7 @@
 // Everything else a routine reads or writes lives in the state areas.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -60,8 +61,17 @@ void PRTRES();
 int32_t TBLOC(float x, const float* grid, int32_t n, int32_t mode);
 // TBLOC's answer on a grid that never falls (grid_ascending), found by
 // walking from interval `start` (the answer for a nearby x) instead of
-// scanning the whole grid.
-int32_t tbloc_from(float x, const float* grid, int32_t n, int32_t start);
+// scanning the whole grid. On such a grid the points not above x are the
+// first k, and TBLOC answers k within 1 .. n-1. The walk stops where the
+// interval's lower point is not above x (or at 1) and its upper point is
+// above x (or at n-1), which is that answer; a NaN x finds no point below it
+// and ends at 1. Inline: the property update calls it for every section.
+inline int32_t tbloc_from(float x, const float* grid, int32_t n, int32_t start) {
+    int32_t i = std::clamp(start, 1, std::max(n - 1, 1));
+    while (i < n - 1 && grid[i] <= x) ++i;
+    while (i > 1 && !(grid[i - 1] <= x)) --i;
+    return i;
+}
 // True when the n >= 2 grid points never fall (and none is NaN).
 bool grid_ascending(const float* grid, int32_t n);
 

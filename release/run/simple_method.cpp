@@ -24,6 +24,9 @@ namespace {
 constexpr double WATER_COMPRESSIBILITY = 4.5e-10;
 constexpr double WATER_DENSITY = RHO_WATER;
 constexpr double LEAK_CD = 0.84;  // the leak's discharge coefficient
+// pi/4 of the simple method's hole area, in double to seven digits (the
+// leak model of the full method takes 0.7854, QUARTER_PI).
+constexpr double SIMPLE_QUARTER_PI = 0.7853981;
 // Excess mass of a line that has none, kg: the simple method then lets the
 // hole pass on what the inlets deliver at once.
 constexpr double SMALLEST_EXCESS = 1.0e-6;
@@ -259,7 +262,7 @@ void ZEROGOR(char* MSG, int32_t LMSG) {
     // The hole fully open, as the leak flow sees it: at most 0.99 of the
     // pipe's flow area, the orifice rate of the section's mixture, limited by
     // the liquid's critical flux.
-    double A = 0.7853981 * dia * dia;
+    double A = SIMPLE_QUARTER_PI * dia * dia;
     const double Apipe = c >= 1 ? double(G.SECAREA(c)) : 0.0;
     if (Apipe > 0.0) A = std::min(A, 0.99 * Apipe);
     const double mass = c >= 1 ? double(V.ML(c)) + V.MD(c) + V.MG(c) : 0.0;

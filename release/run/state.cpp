@@ -1,6 +1,7 @@
 // Definitions of the state areas and their reset at the start of every run.
 #include "run/state.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace rel {
@@ -50,6 +51,9 @@ void INICOM() {
     SECVAR.FRMULT.fill(1.0f);
     SECVAR.SLAI(0) = 1.0f;
     SECVAR.ENTIN.fill(0.8f);
+    // No RS at a step's starting pressure is read before the first update.
+    SECVAR.RSSTP.fill(std::nanf(""));
+    SECVAR.RSSTT.fill(std::nanf(""));
 
     PVTCOM.PBUB.fill(2.0e21f);
 

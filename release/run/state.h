@@ -68,6 +68,7 @@ struct Runctl {
     float DPRRED;                              // 0.01: step-change limit of the implicit step
     float DPRGRO;                              // 0.0005: step-growth tolerance
     float HTSAF;                               // 0.75: step factor
+    float LKPREV;                              // the first leak's flow a step ago, kg/s
     float CPUCLO, CPUMOM, CPUSLV;              // processor-time accumulators, s
     int32_t IPRINT;                            // print level of the results listing
     int32_t ITEMP;                             // temperature-calculation switch
@@ -210,6 +211,7 @@ struct Secvar {
     SecF PT, DPT, DPTO, DPZ, TM, TW;
     // fractions and masses per section
     SecF AL, BE, GA, HOL, MG, ML, MD, MLT, DMG, DML, VOL;
+    SecF DMGO, DMLO;  // DMG and DML of the step before
     // fluid properties per section
     SecF ROG, ROL, RS, DRLP, DRGP, VISL, VISG, HG, HL, SIG;
     // mass flows and fluxes at boundaries
@@ -239,6 +241,11 @@ struct Secvar {
     SecF DRSDT;         // (RS - RS of the previous update)/HT, 1/s
     SecF DRSPB;         // RS slope between neighbouring sections, 1/Pa
     SecI ITSEC, IPSEC;  // temperature and pressure interval of each section
+    // RS at the pressure the step started from, PT - DPT*HT, read by the
+    // property update in the section's own temperature interval (RSSTP is
+    // the pressure it was read at, RSSTT the temperature; NaN where the
+    // update did not read it), for the mass transfer of the step.
+    SecF RSST, RSSTP, RSSTT;
     // per branch: gas mass fraction across the branch's downstream junction
     Arr<float, MXBR> RSJIN;  // RS of the first section behind the junction (flow into it)
     Arr<float, MXBR> RSJBK;  // RS of the branch's own last section before the junction (back flow)
@@ -314,7 +321,7 @@ struct Equipm {
     // CHOSET fills section, area, factor and flag of every row; the other columns of a
     // choke row are written by CHKCHO, those of a leak row by CHKLEK.
     Arr<int32_t, MXDEV> ICHSEC;  // section (cell) the device draws from
-    Arr<float, MXDEV> CHOAR;     // full flow area 0.7854 d^2, m2
+    Arr<float, MXDEV> CHOAR;     // full flow area QUARTER_PI d^2, m2
     Arr<float, MXDEV> CHOCD;     // factor: choke contraction 1.0, leak discharge 0.84
     Arr<int32_t, MXDEV>
         CHOFLG;  // flag word; bit 0: area from a table or controller, no critical limit
@@ -556,6 +563,7 @@ struct Pvtcom {
     Arr<float, MXNP> RDP;              // 1/(P(i+1)-P(i))
     Arr<float, MXNT> RDT;              // 1/(T(j+1)-T(j))
     int32_t MODE;                      // lookup-mode word
+    int32_t PASC, TASC;                // 1: UNPACK found the grid never falling
     Arr3<float, MXNT, MXNP, 18> TAB;   // TAB(j, i, k): temperature j fastest
     float ROGST, ROLST, BETAST, WFST;  // standard-condition values
     int32_t PVTOPT;

@@ -124,8 +124,14 @@ void MTRANS() {
         const float dp = V.DPT(i) * ht;
         float rs0 = 0.0f;
         float p = V.PSIA(i) + V.DRSP(i) * V.DPT(i) * V.MTOT(i);
-        if (dp != 0.0f && section_gas_fraction(i, V.PT(i) - dp, rs0))
-            p = V.PSIA(i) + (V.RS(i) - rs0) / ht * V.MTOT(i);
+        if (dp != 0.0f) {
+            // The property update read it already where nothing has moved since.
+            const float p0 = V.PT(i) - dp;
+            const bool read = V.RSSTP(i) == p0 && V.RSSTT(i) == V.TM(i);
+            if (read) rs0 = V.RSST(i);
+            if (read || section_gas_fraction(i, p0, rs0))
+                p = V.PSIA(i) + (V.RS(i) - rs0) / ht * V.MTOT(i);
+        }
         // The changes above follow the equilibrium only in steps; liquid left
         // where the tables hold none (a gas that condensed and has warmed or
         // expanded past its dew line again) evaporates towards equilibrium.

@@ -74,7 +74,7 @@
 // (ud' = wd ul' + (1 - wd) (ug' - UDO)), the inlet-source, valve-source and
 // leak fluxes (kg/(m2 s) of the section's flow area, the leak ones linearised
 // in P' with their slopes), and the volume error e = (ML + MD)/ROL + MG/ROG - 1
-// fed back with f = min(0.2, dt (0.5 u/DX + 0.1/HTMAX)), u the rate at which
+// fed back with f = min(0.2, dt (0.5 u/DX + 1/TVOL)), u the rate at which
 // the flow renews the section's volume: the mean over its two boundaries of
 // the magnitude of the mixture's volume flux a ug + (1 - a) ul, plus the
 // volume flows of its leaks and sources per unit of flow area (a positive e
@@ -125,6 +125,10 @@ bool valve_closed(int i) {
 }
 
 double inv(float rho) { return rho > 0.0f ? 1.0 / rho : 0.0; }
+
+// The time, s, over which the volume error of a section the flow does not
+// renew goes back into its pressure.
+constexpr double TVOL = 20.0;
 
 }  // namespace
 
@@ -369,8 +373,13 @@ void pressure_row(const PvRows& R, int i) {
     // does into the section of a leak, and so does leaving out what the leak
     // itself takes: a shut line's hole section kept a volume error for
     // seconds after it had drained.
-    const double htmax = std::max(static_cast<double>(RUNCTL.HTMAX), dt);
-    const double fb = std::min(0.2, dt * (0.5 * um / dx + 0.1 / htmax));
+    // Where the flow renews the volume slowly (a shut line, a still pool)
+    // the error goes back over a fixed time, TVOL. A share of it per step
+    // instead (once the share of the largest step) made the feedback ten
+    // times as fast with a step held ten times as short, and a liquid-full
+    // line, whose pressure moves a bar with a few ppm of volume, swung by
+    // megapascals and ran its outlet at five times the inflow.
+    const double fb = std::min(0.2, dt * (0.5 * um / dx + 1.0 / TVOL));
     if (S.ML(i) + S.MD(i) + S.MG(i) > 0.0f) {
         if (err > 0.0)
             rhs += fb * err;

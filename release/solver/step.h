@@ -69,6 +69,10 @@ PvRows pv_rows();
 // ---------------------------------------------------------------- step control
 // Relative pressure-change indicator of one section.
 float dpr_indicator(double P, float PT, float DPTO, double HT);
+// The step the accuracy of the step of length ht just made allows for the
+// next (infinite where it sets no limit, and before the period ahead of the
+// leak's opening); keeps the rates it compares with for the next call.
+double accuracy_step(double ht, double time);
 // The step after a cut at indicator r.
 double cut_step(double HT, float r, float HTMIN, float HTSAF, float DPRRED);
 // Largest indicator over the sections that take part in the test, from the

@@ -58,6 +58,9 @@ extern "C" {
 #define RELEASE_STD_PRESSURE 101325.0   /* Pa, standard conditions */
 #define RELEASE_STD_TEMPERATURE 15.0    /* deg C, standard conditions */
 #define RELEASE_SMALLEST_OPENING 1.0e-6 /* m2: the leak model shuts a smaller one (1.13 mm) */
+/* pi/4 as the library takes it for the flow area of a bore or a hole,
+   0.7854 d^2 (in single precision where the area is a float). */
+#define RELEASE_QUARTER_PI 0.7854
 #define RELEASE_SEA_WATER_DENSITY \
     1030.0 /* kg/m3: a leak's back pressure is the sea's at its depth */
 #define RELEASE_WATER_DENSITY \
@@ -345,6 +348,14 @@ static inline float release_table_temperature_limit(float t_end, float t_next) {
 /* The highest pressure the property tables serve, from their last pressure
    p_last, Pa. */
 static inline float release_highest_table_pressure(float p_last) { return 1.5f * p_last; }
+
+/* 1 where a hole of diameter d, m, is too small for the leak model to open:
+   its opening 0.7854 d^2 below RELEASE_SMALLEST_OPENING, in the single
+   precision the library compares it in (the library refuses such a leak,
+   and a layout check that refuses it first uses this same test). */
+static inline int release_hole_below_smallest(float d) {
+    return (float)RELEASE_QUARTER_PI * d * d < (float)RELEASE_SMALLEST_OPENING;
+}
 
 /* Gas composition for COMPPVT.
    A pseudo-component (model index 12..29, a plus fraction) has a mole weight

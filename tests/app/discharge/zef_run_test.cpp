@@ -659,19 +659,17 @@ TEST(ZefRunBlackOil, a_rate_that_drives_the_line_past_any_pipeline_is_warned_nam
     EXPECT_NEAR(bar, said.value, said.half_unit);
     const readme::Figure when = readme::Find(ORVANE_SOURCE_DIR, "high_pressure.after_opening_s");
     EXPECT_NEAR(after, when.value, when.half_unit);
-    // The line, 20 times over its rate, had not settled either: that
-    // warning does not fit whole behind the first, so the report says it is
-    // in the log rather than showing it cut inside its figures. The log has
-    // both whole.
+    // The line, 20 times over its rate, settles in its warm-up: its highest
+    // pressure is the start-up's, and the warning is the only one, whole in
+    // the report with nothing sent to the log. (While the volume error went
+    // back at a tenth per largest step, the warm-up's outlet kept running
+    // 1,110-1,113 kg/s against 1,110 in and its warning went to the log; the
+    // report's pointer to the log is held by the library's tests.)
     const QString report = o.out.mid(o.out.indexOf("Warnings: "));
     EXPECT_FALSE(report.contains(RELEASE_NOT_SETTLED_TEXT)) << report.toStdString();
-    EXPECT_TRUE(report.contains(QLatin1String(" ") + RELEASE_MORE_WARNINGS_TEXT + "\r\n"))
-        << report.toStdString();
+    EXPECT_FALSE(report.contains(RELEASE_MORE_WARNINGS_TEXT)) << report.toStdString();
     const QByteArray log = readFile(dir.filePath("black_oil_line.log"));
-    EXPECT_TRUE(QString::fromUtf8(log).contains(QRegularExpression(
-        QStringLiteral("%1: OVER THE WARM-UP'S LAST 2000 S ITS LIQUID RAN [0-9.]+-[0-9.]+ M3"
-                       "( AND|,) [A-Z0-9 ,./-]+ (C|KG/S IN)\\.\r?\n")
-            .arg(RELEASE_NOT_SETTLED_TEXT))))
+    EXPECT_FALSE(QString::fromUtf8(log).contains(RELEASE_NOT_SETTLED_TEXT))
         << log.left(2000).toStdString();
     EXPECT_TRUE(log.contains((RELEASE_PRESSURE_ROSE_TEXT " 1000 BAR, MORE THAN ANY PIPELINE "
                                                          "CARRIES: " +

@@ -88,16 +88,25 @@ TEST(FluidTables, default_black_oil_fills_tables_that_release_runs) {
     ASSERT_EQ(ma.size(), 2u);
     ASSERT_EQ(mb.size(), 1u);
     std::vector<float> ra, rb;
+    std::vector<float> times;
     int rows = 0;
     float lastTime = -1e30f, lastMass = 0.0f;
     while (a.ReadRow(ma, ra)) {
         ASSERT_TRUE(b.ReadRow(mb, rb));
         EXPECT_NEAR(rb[0], ra[1] * 2.20462262f, 1e-4f * std::fabs(rb[0]) + 1e-6f);
         EXPECT_EQ(rb[1], 0.0f);  // unmatched table row
-        EXPECT_GT(ra[0], lastTime);
+        times.push_back(ra[0]);
         lastTime = ra[0];
         lastMass = ra[1];
         ++rows;
+    }
+    // The clock runs forward from row to row; the row the run's end writes
+    // repeats the last step's when that step wrote one as well.
+    for (size_t k = 1; k < times.size(); ++k) {
+        if (k + 1 == times.size())
+            EXPECT_GE(times[k], times[k - 1]);
+        else
+            EXPECT_GT(times[k], times[k - 1]) << "row " << k;
     }
     EXPECT_GT(rows, 2);
     EXPECT_GE(lastTime, 600.0f);

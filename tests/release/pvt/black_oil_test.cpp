@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -205,11 +206,66 @@ TEST(BlackOil, ReferencePointOfTheDefaultFluid) {
 TEST(BlackOil, UndersaturatedOilViscosityIsThePublishedKartoatmodjoSchmidtForm) {
     // Light default oil at 5e7 Pa, 80 C (above its bubble point). Hand
     // calculation (Python, double) of 1.00081 mu_ob + 0.001127 (p - pb)
-    // (-0.006517 mu_ob^1.8148 + 0.038 mu_ob^1.59): 1.42699e-4 Pa s; a plus
-    // sign before 0.006517 would give 1.44121e-4.
+    // (-0.006517 mu_ob^1.8148 + 0.038 mu_ob^1.59), mu_ob the Beggs-Robinson
+    // viscosity at the Vasquez-Beggs ratio of the bubble point: 1.94227e-4
+    // Pa s; a plus sign before 0.006517 would give 1.96682e-4, and mu_ob at the
+    // ratio of the pressure itself 1.42699e-4.
     BoPoint p = BOCORR(DEF_ROG, DEF_ROO, DEF_GOR, 5.0e7f, 80.0f);
-    EXPECT_NEAR(p.tab[8] / 1.42699e-4, 1.0, 2e-4);
-    EXPECT_GT(std::fabs(p.tab[8] / 1.44121e-4 - 1.0), 5e-3);
+    EXPECT_NEAR(p.tab[8] / 1.94227e-4, 1.0, 2e-4);
+    EXPECT_GT(std::fabs(p.tab[8] / 1.96682e-4 - 1.0), 5e-3);
+}
+
+TEST(BlackOil, CompressedOilIsThickerThanAtItsBubblePoint) {
+    // 0.85 kg/m3 gas, 860 kg/m3 oil, GOR 5 at 10 C (bubble point 1.38 MPa).
+    // Hand calculation (Python, double, the published Kartoatmodjo-Schmidt
+    // dead and undersaturated and Beggs-Robinson saturated forms from the
+    // Vasquez-Beggs ratio at the bubble point), Pa s. With the ratio of the
+    // pressure itself the oil thinned to 10.7, 7.7, 4.3 and 2.1 mPa s.
+    struct Row {
+        float p, mu;
+    };
+    for (Row r : {Row{1.5e6f, 1.47252e-2f}, Row{3.0e6f, 1.51831e-2f}, Row{5.0e6f, 1.57937e-2f},
+                  Row{1.0e7f, 1.73200e-2f}, Row{2.0e7f, 2.03727e-2f}})
+        EXPECT_NEAR(BOCORR(0.85f, 860.0f, 5.0f, r.p, 10.0f).tab[8] / r.mu, 1.0, 2e-4) << r.p;
+    // The heaviest oil the model takes, nearly dead, at -30 C: its saturated
+    // viscosity (2,816 cP) lies past 1,415 cP, where the published pressure
+    // term peaks and then falls (below zero past 2,546 cP); it takes the term
+    // at its peak: 6.71269 Pa s at 50 MPa.
+    EXPECT_NEAR(BOCORR(0.7f, 960.0f, 1.0f, 5.0e7f, -30.0f).tab[8] / 6.71269, 1.0, 2e-4);
+}
+
+TEST(BlackOil, OilViscosityRisesAboveTheBubblePointAndHasNoStepThere) {
+    // Every corner and the middle of the model's ranges (gas 0.6-1.2 kg/m3,
+    // oil 730-960 kg/m3, GOR 0-1800 Sm3/Sm3) at the tables' temperatures:
+    // from the bubble point (or 1 bar) to 150 MPa the liquid viscosity
+    // never falls, and across the bubble point it changes by less than
+    // 0.1 % (the undersaturated form's 1.00081 is 0.081 %).
+    const Call grid = call(DEF_ROG, DEF_ROO, DEF_GOR, 0.0f);
+    ASSERT_EQ(grid.ierr, 0);
+    int steps = 0;
+    for (float rhog : {0.6f, 0.9f, 1.2f})
+        for (float oil : {730.0f, 800.0f, 870.0f, 960.0f})
+            for (float gor : {0.0f, 1.0f, 5.0f, 50.0f, 300.0f, 1800.0f})
+                for (int i = 0; i < grid.blk.NT; ++i) {
+                    const float t = grid.blk.T[i];
+                    SCOPED_TRACE(testing::Message() << "gas " << rhog << ", oil " << oil << ", GOR "
+                                                    << gor << ", " << t << " C");
+                    const float pb = BOCORR(rhog, oil, gor, 1.0e6f, t).PBUB;
+                    if (pb > 1.0e5f && pb < 1.4e8f) {
+                        const float lo = BOCORR(rhog, oil, gor, pb * (1.0f - 1.0e-5f), t).tab[8];
+                        const float hi = BOCORR(rhog, oil, gor, pb * (1.0f + 1.0e-5f), t).tab[8];
+                        EXPECT_NEAR(hi / lo, 1.0, 1.0e-3);
+                    }
+                    float prev = 0.0f;
+                    for (float p = std::max(pb * (1.0f + 1.0e-5f), 1.0e5f); p <= 1.5e8f;
+                         p *= 1.05f) {
+                        const float mu = BOCORR(rhog, oil, gor, p, t).tab[8];
+                        EXPECT_GE(mu, prev) << p << " Pa";
+                        prev = mu;
+                        ++steps;
+                    }
+                }
+    EXPECT_GT(steps, 10000);
 }
 
 TEST(BlackOil, BelowFreezingUsesThe32FahrenheitForms) {

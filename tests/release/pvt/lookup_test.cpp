@@ -305,6 +305,40 @@ TEST_F(PvtLookup, SectionUpdateChecksClampsAndChains) {
     EXPECT_EQ(msgtext(buf, MSGLEN), "PRESSURE TO HIGH. PLEASE CHECK INPUT");
 }
 
+TEST_F(PvtLookup, SectionUpdateReadsTheStepsStartingGasFractionInItsOwnCell) {
+    // The mass transfer takes RS at the step's starting pressure PT - DPT HT
+    // from the update: the table's value there at the section's (clamped)
+    // temperature, bit for bit what its own lookup gives, and none where the
+    // pressure did not move or the update does not serve the section.
+    PIPGEO.NSEC = 4;
+    for (int s = 1; s <= 4; ++s) {
+        NETDSC.KSEC(s) = 0;
+        NETDSC.JBND(s) = 0;
+        SECVAR.TM(s) = 20.0f;
+        SECVAR.PT(s) = 3.5e6f;
+        SECVAR.DPT(s) = 5.0e6f;  // started 2.5 MPa lower, in the next interval down
+    }
+    SECVAR.TM(1) = -500.0f;  // clamped to -20
+    SECVAR.DPT(3) = 0.0f;
+    NETDSC.KSEC(4) = 2;
+    RUNCTL.HT = 0.5;
+    int32_t ierr = 0;
+    char buf[MSGLEN];
+    PRECHK(ierr, buf, MSGLEN);
+    ASSERT_EQ(ierr, 0);
+    for (int s : {1, 2}) {
+        const float t = s == 1 ? -20.0f : 20.0f;
+        EXPECT_EQ(SECVAR.RSSTP(s), 1.0e6f);
+        EXPECT_EQ(SECVAR.RSSTT(s), t);
+        EXPECT_NEAR(SECVAR.RSST(s), exact(7, 1.0e6, t), 1e-6);
+        float rs = -1.0f;
+        ASSERT_TRUE(section_gas_fraction(s, 1.0e6f, rs));
+        EXPECT_EQ(SECVAR.RSST(s), rs);
+    }
+    EXPECT_TRUE(std::isnan(SECVAR.RSSTP(3)));
+    EXPECT_TRUE(std::isnan(SECVAR.RSSTP(4)));
+}
+
 TEST_F(PvtLookup, FirstSectionDensityFloor) {
     PVTBLK b = bilinear_block();
     for (int j = 0; j < 4; ++j) b.TAB[0][0][j] = b.TAB[0][1][j] = 0.01f;

@@ -88,6 +88,47 @@ TEST(Mtrans, transfer_is_limited_so_that_no_phase_goes_negative) {
     }
 }
 
+TEST(Mtrans, a_pressure_change_frees_what_rs_changed_by_since_the_step_started) {
+    // Tables with RS = 0.1 + 0.001 T + 1e-8 P (exact in the bilinear lookup),
+    // a section at 5 MPa that started the step of 0.1 s 0.1 MPa lower:
+    // PSI = (RS(5 MPa) - RS(4.9 MPa)) / HT * MTOT = 0.001 / 0.1 * 2 = 0.02
+    // at 20 C. Warmed to 50 C after the property update, the section's start
+    // is read again at 50 C, not taken from the update's reading at 20 C:
+    // (0.17 - 0.199) / 0.1 * 2 = -0.58.
+    one_branch({0.02f, 0.02f, 0.02f, 0.02f});
+    PVTBLK b{};
+    b.NP = b.NT = 2;
+    b.P[0] = 1.0e5f;
+    b.P[1] = 1.0e7f;
+    b.T[0] = 0.0f;
+    b.T[1] = 100.0f;
+    b.PBUB[0] = b.PBUB[1] = 2.0e21f;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            for (int k = 0; k < 16; ++k) b.TAB[k][i][j] = 1.0f;
+            b.TAB[6][i][j] = 0.1f + 0.001f * b.T[j] + 1.0e-8f * b.P[i];
+        }
+    UNPACK(b);
+    RUNCTL.HT = 0.1;
+    auto& V = SECVAR;
+    for (int s = 1; s <= 4; ++s) {
+        V.TM(s) = 20.0f;
+        V.PT(s) = 5.0e6f;
+        V.DPT(s) = 1.0e6f;
+        V.MG(s) = 1.0f;
+        V.ML(s) = V.MLT(s) = 1.0f;
+    }
+    int32_t ierr = 0;
+    char msg[MSGLEN];
+    PRECHK(ierr, msg, MSGLEN);
+    ASSERT_EQ(ierr, 0) << msgtext(msg, MSGLEN);
+    MTRANS();
+    EXPECT_NEAR(V.PSI(2), 0.02f, 1e-4f);
+    V.TM(2) = 50.0f;
+    MTRANS();
+    EXPECT_NEAR(V.PSI(2), -0.58f, 1e-4f);
+}
+
 TEST(EntratDeprat, deposition_coefficient_follows_the_gas_fraction) {
     // x = 0, D = 0.1 m: k = 4 * (0.2/pi * 0.5) / 0.1 = 1.2732394 (hand
     // calculation); divided by AL = 0.5, or times 100 when AL <= 0.01.

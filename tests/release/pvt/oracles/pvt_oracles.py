@@ -302,10 +302,19 @@ def black_oil(rhog, rhoo, gor, p_pa, t_c):
     # Kartoatmodjo-Schmidt dead oil, Beggs-Robinson live oil, K-S undersaturated
     tdead = max(tf, 32.0)
     mu_od = 16e8 * tdead ** -2.8177 * math.log10(api) ** (5.7526 * math.log10(tdead) - 26.9718)
-    mu_ob = 10.715 * (rs + 100) ** -0.515 * mu_od ** (5.44 * (rs + 150) ** -0.338)
-    mu_o = mu_ob
+    beggs_robinson = lambda r: 10.715 * (r + 100) ** -0.515 * mu_od ** (5.44 * (r + 150) ** -0.338)
+    mu_o = beggs_robinson(rs)
     if p > pb:
-        mu_o = 1.00081 * mu_ob + 0.001127 * (p - pb) * (-0.006517 * mu_ob ** 1.8148 + 0.038 * mu_ob ** 1.59)
+        # Above the bubble point the oil keeps the gas it held there: the
+        # saturated viscosity at the ratio Vasquez-Beggs gives at pb, and the
+        # undersaturated term of Kartoatmodjo-Schmidt on top. Its pressure
+        # factor peaks where d/dmu (0.038 mu^1.59 - 0.006517 mu^1.8148) = 0 and
+        # is held there for more viscous oils (past 2,546 cP it would turn
+        # negative: a compressed oil thinner than at its bubble point).
+        mu_ob = beggs_robinson(c1 * gs * pb ** c2 * math.exp(c3 * api / (tf + 460)))
+        peak = brentq(lambda m: 1.59 * 0.038 * m ** 0.59 - 1.8148 * 0.006517 * m ** 0.8148, 10.0, 1e5)
+        m = min(mu_ob, peak)
+        mu_o = 1.00081 * mu_ob + 0.001127 * (p - pb) * (-0.006517 * m ** 1.8148 + 0.038 * m ** 1.59)
     # gas: Standing pseudo-criticals, DAK z, real-gas density, Lee-Gonzalez-Eakin
     tpr = (tf + 459.7) / (187 + 330 * g - 71.5 * g * g)
     ppc = 706 - 51.7 * g - 11.1 * g * g
@@ -328,6 +337,12 @@ POINTS = [
     (1.0, 900.0, 100.0, 5e6, 40.0),                 # heavy oil (API below 30), saturated
     (1.0, 900.0, 100.0, 3e7, 100.0),                # heavy oil, undersaturated
     (0.7, 850.0, 50.0, 2.5e6, -30.0),               # below freezing: the 32 F forms
+    # a light-gas oil of GOR 5 at 10 C (bubble point 1.38 MPa), compressed
+    (0.85, 860.0, 5.0, 1.5e6, 10.0),
+    (0.85, 860.0, 5.0, 3e6, 10.0),
+    (0.85, 860.0, 5.0, 2e7, 10.0),
+    # the heaviest, nearly dead oil at -30 C: saturated viscosity past the peak
+    (0.7, 960.0, 1.0, 5e7, -30.0),
 ]
 for pt in POINTS:
     ref = black_oil(*pt)
