@@ -13,7 +13,7 @@ Groups, with what they run (on this machine, 8 cores):
   bubble_line, gor, temperature_off,    release_tests (build): about a minute
   simple_method
   high_pressure                         orvane_discharge_tests (build): seconds
-  grid                                  release_example (build-rel): half a minute
+  grid                                  release_example (build-rel): a minute
   hair                                  scripts/hair_spread.py (build-rel): a minute
   timing                                bench/zef_run_bench.sh, release_bench
                                         (build-rel): a minute
@@ -210,6 +210,101 @@ def grid(jobs):
         out["t_%d" % n] = "%.1f" % (r["total_mass"] / 1000.0)
     peaks = [r["peak_total_mass"] for r in res[1:]]
     out["peak_min"], out["peak_max"] = "%.1f" % min(peaks), "%.1f" % max(peaks)
+    out.update(boundary(base, jobs))
+    out.update(rupture(jobs))
+    return out
+
+
+def change(a, b):
+    return "%.2f" % (100.0 * abs(b / a - 1.0))
+
+
+def boundary(base, jobs):
+    """black_oil_line's hole at 4,000 m lies on the boundary between its 10th
+    and 11th sections: 1 m on either side of it, with the pipe's 20 sections
+    and with 80."""
+    cases = []
+    for n in (0, 80):
+        for x in (3999.0, 4001.0):
+            c = json.loads(json.dumps(base))
+            c["network"]["branches"][0]["pipe_defaults"]["sections"] = n
+            c["leak"]["position"] = x
+            cases.append(c)
+    work = tempfile.mkdtemp(prefix="readme_boundary.")
+    with cf.ThreadPoolExecutor(jobs) as ex:
+        r = list(ex.map(lambda c: example_run(c, work), cases))
+    os.rmdir(work)
+    return {"boundary_total": change(r[0]["total_mass"], r[1]["total_mass"]),
+            "boundary_peak": change(r[0]["peak_total_mass"], r[1]["peak_total_mass"]),
+            "boundary_total_80": change(r[2]["total_mass"], r[3]["total_mass"]),
+            "boundary_peak_80": change(r[2]["peak_total_mass"], r[3]["peak_total_mass"])}
+
+
+# A 1,000 km 48-inch line of a methane-ethane gas shut in at 153 bar and
+# ruptured full bore 1 m before its end, with the hole's section cut to each
+# length: the last pipe (length, sections) holds the hole, the line before it
+# takes the 20 sections the library gives a long pipe.
+RUPTURE = [("50km", None), ("5km", (100000.0, 20)), ("1km", (20000.0, 20)),
+           ("275m", (5500.0, 20)), ("100m", (5000.0, 50)), ("50m", (5000.0, 100)),
+           ("25m", (2500.0, 100))]
+
+
+def rupture_case(last):
+    L = 1.0e6
+    pipes = [{"end": {"x": 0.0, "depth": 80.0}}]
+    if last:
+        pipes = [{"end": {"x": -last[0], "depth": 80.0}},
+                 {"end": {"x": 0.0, "depth": 80.0}, "sections": last[1]}]
+    return {
+        "network": {"branches": [{
+            "start": {"x": -L, "depth": 80.0},
+            "pipe_defaults": {"diameter": 1.2192, "roughness": 2e-05, "heat_transfer": 0.0,
+                              "ambient_temperature": 7.0},
+            "pipes": pipes}]},
+        "inlets": [{"branch": 1, "rate": 0.0, "temperature": 7.0, "closing_time": 0.0}],
+        "outlet": {"pressure": 15300000.0, "closing_time": 0.5},
+        "leak": {"branch": 1, "position": L - 1.0, "diameter": 1.2192, "back_pressure": 900000.0},
+        "fluid": {"composition": [
+            {"name": "methane", "model": 4, "mole_percent": 98.0, "mole_weight": 16.043},
+            {"name": "ethane", "model": 5, "mole_percent": 2.0, "mole_weight": 30.07}]},
+        "run": {"end_time": 600.0, "temperature_calculation": True}}
+
+
+def rupture_run(case, work):
+    """The peak, kg/s, and the mass released over the first minute, kg (from the result file)."""
+    with tempfile.TemporaryDirectory(dir=work) as d:
+        path = os.path.join(d, "case.json")
+        with open(path, "w") as f:
+            json.dump(case, f)
+        p = run([os.path.join(BUILD_REL, "examples", "release_example"), path], cwd=d)
+        words = dict((k, float(v)) for k, v in SUMMARY.findall(p.stdout))
+        if p.returncode != 0 or len(words) != 2 or "SETTLED" in p.stdout:
+            sys.exit("release_example failed on the rupture study:\n" + p.stdout[-2000:])
+        rows = []
+        with open(os.path.join(d, "case.plt")) as f:
+            for line in f:
+                try:
+                    rows.append([float(w) for w in line.split()[:2]])
+                except ValueError:
+                    pass
+    # The released mass at 60 s, between the rows on either side.
+    t0, m0 = 0.0, 0.0
+    for t, m in (r for r in rows if len(r) == 2 and r[0] >= 0.0):
+        if t >= 60.0:
+            return words["peak_total_mass"], m0 + (m - m0) * (60.0 - t0) / (t - t0)
+        t0, m0 = t, m
+    sys.exit("the rupture study's result file ends before 60 s")
+
+
+def rupture(jobs):
+    work = tempfile.mkdtemp(prefix="readme_rupture.")
+    with cf.ThreadPoolExecutor(jobs) as ex:
+        r = list(ex.map(lambda c: rupture_run(rupture_case(c[1]), work), RUPTURE))
+    os.rmdir(work)
+    out = {}
+    for (name, _), (peak, minute) in zip(RUPTURE, r):
+        out["rupture_peak_" + name] = "%.1f" % (peak / 1000.0)
+        out["rupture_minute_" + name] = thousands(minute / 1000.0)
     return out
 
 

@@ -606,7 +606,11 @@ namespace {
 //   every eighth seed a rupture of half up to the full bore, whose back
 //   pressure is the sea's at the hole's depth (as the program computes it);
 // - a black oil of 0.65 to 1.0 kg/Sm3 gas, 750 to 950 kg/Sm3 oil, gas-oil
-//   ratios of 20 to 1000 Sm3/Sm3 and water cuts up to 60 %.
+//   ratios of 20 to 1000 Sm3/Sm3 and water cuts up to 60 %;
+// - and, drawn after all of that (see line_features): in two seeds of five a
+//   riser at the outlet, in two of five a spool (a short narrow pipe) at the
+//   start of an inlet branch, in one of four a water cut of 60 % to 95 %, in
+//   one of six a full-bore hole.
 // Every run lasts the warm-up and ten minutes of release.
 struct Net {
     std::mt19937 rng;
@@ -672,12 +676,34 @@ struct Net {
     }
 };
 
+// The sections the library gives a case's network (every pipe its default
+// count, one more at each branch's end and at an inlet).
+int network_sections(const json& j) {
+    int n = 0;
+    std::vector<int> fed;
+    for (const auto& jn : j["network"].value("junctions", json::array())) fed.push_back(jn["out"]);
+    int b = 0;
+    for (const auto& br : j["network"]["branches"]) {
+        ++b;
+        double x = br["start"]["x"], z = br["start"]["depth"];
+        for (const auto& p : br["pipes"]) {
+            const double x1 = p["end"]["x"], z1 = p["end"]["depth"];
+            n += release_pipe_sections(static_cast<float>(std::hypot(x1 - x, z1 - z)));
+            x = x1, z = z1;
+        }
+        n += std::find(fed.begin(), fed.end(), b) == fed.end() ? 2 : 1;
+    }
+    return n;
+}
+
 // Sea pressure at a depth, Pa: what the program enters as a leak's back pressure.
 double sea_pressure(double depth) {
     return RELEASE_STD_PRESSURE + RELEASE_SEA_WATER_DENSITY * RELEASE_GRAVITY * depth;
 }
 
-json random_case(unsigned seed) {
+// The network a seed draws; rest, when given, receives the generator as the
+// draws left it.
+json random_case(unsigned seed, std::mt19937* rest = nullptr) {
     Net n;
     n.rng.seed(seed);
     n.branch(0.0, n.uni(30.0, 400.0), 0);
@@ -720,6 +746,99 @@ json random_case(unsigned seed) {
     if (n.uni(0.0, 1.0) < 0.5) j["outlet"]["closing_time"] = n.uni(0.0, 600.0);
     // Drawn last, so that the other seeds keep their networks.
     if (seed % 8 == 0) j["leak"]["diameter"] = n.uni(0.5 * dia, dia);
+    if (rest) *rest = n.rng;
+    return j;
+}
+
+// What a line nobody tuned has and the first networks lacked, drawn after
+// everything else so that each seed keeps its network and adds to it:
+// - a riser at the outlet (two seeds of five) where the seabed there lies 80 m
+//   or deeper: up to 10-60 m below the sea surface, leaning up to 0.8 of its
+//   height;
+// - a spool at the start of an inlet branch (two of five): the first 12-40 m of
+//   its first pipe at 0.5-0.8 of the bore, no narrower than 3000 kg/(m2 s) of
+//   the inlet's rate asks, so that the wider pipe after it starts where it did;
+// - a water cut of 60 % to 95 % (one of four);
+// - a full-bore hole (one of six): the bore of the pipe at the hole.
+// A riser or spool that would take the network past 199 sections is left out.
+// The description lists what the line has.
+json random_line(unsigned seed) {
+    std::mt19937 rng;
+    json j = random_case(seed, &rng);
+    auto uni = [&](double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(rng);
+    };
+    json& brs = j["network"]["branches"];
+    std::string has = std::to_string(brs.size()) + (brs.size() == 1 ? " branch" : " branches");
+    const double u_riser = uni(0.0, 1.0), u_spool = uni(0.0, 1.0), u_water = uni(0.0, 1.0),
+                 u_bore = uni(0.0, 1.0);
+    const double top = uni(10.0, 60.0), lean = uni(0.0, 0.8), spool_len = uni(12.0, 40.0),
+                 spool_ratio = uni(0.5, 0.8), water = uni(60.0, 95.0);
+    const size_t spool_inlet = std::uniform_int_distribution<size_t>(0, 9)(rng);
+
+    // The riser: the outlet branch is the last one finished.
+    json& out = brs.back();
+    const double seabed = out["pipes"].back()["end"]["depth"];
+    if (u_riser < 0.4 && seabed >= 80.0) {
+        json with = j;
+        const double h = seabed - top;
+        json& last = with["network"]["branches"].back()["pipes"].back();
+        json riser = {{"end", {{"x", double(last["end"]["x"]) + lean * h}, {"depth", top}}}};
+        with["network"]["branches"].back()["pipes"].push_back(riser);
+        if (network_sections(with) <= MXSEC) {
+            j = with;
+            char t[64];
+            std::snprintf(t, sizeof t, ", riser %.0f m", h);
+            has += t;
+        }
+    }
+    // The spool.
+    if (u_spool < 0.4) {
+        const json& inlet = j["inlets"][spool_inlet % j["inlets"].size()];
+        const int b = inlet["branch"];
+        json with = j;
+        json& br = with["network"]["branches"][b - 1];
+        const double bore = br["pipe_defaults"]["diameter"];
+        const double x0 = br["start"]["x"], z0 = br["start"]["depth"];
+        const double x1 = br["pipes"][0]["end"]["x"], z1 = br["pipes"][0]["end"]["depth"];
+        const double len = std::hypot(x1 - x0, z1 - z0);
+        const double d = std::max(spool_ratio * bore,
+                                  std::sqrt(double(inlet["rate"]) / (3000.0 * 0.7853981634)));
+        if (len > 4.0 * spool_len && d < 0.95 * bore) {
+            const double f = spool_len / len;
+            json spool = {{"end", {{"x", x0 + f * (x1 - x0)}, {"depth", z0 + f * (z1 - z0)}}},
+                          {"diameter", d}};
+            br["pipes"].insert(br["pipes"].begin(), spool);
+            // A hole in the spool is at most its bore.
+            if (j["leak"]["branch"] == b && double(j["leak"]["position"]) <= spool_len)
+                with["leak"]["diameter"] = std::min(double(j["leak"]["diameter"]), d);
+            if (network_sections(with) <= MXSEC) {
+                j = with;
+                char t[96];
+                std::snprintf(t, sizeof t, ", spool %.0f m %.0f\"->%.0f\" on b%d", spool_len,
+                              d / 0.0254, bore / 0.0254, b);
+                has += t;
+            }
+        }
+    }
+    if (u_water < 0.25) j["fluid"]["black_oil"]["water_cut"] = water;
+    char t[96];
+    std::snprintf(t, sizeof t, ", water %.0f %%", double(j["fluid"]["black_oil"]["water_cut"]));
+    has += t;
+    // The bore at the hole: the spool's if the hole lies in it.
+    const json& lb = j["network"]["branches"][int(j["leak"]["branch"]) - 1];
+    double bore = lb["pipe_defaults"]["diameter"];
+    if (lb["pipes"][0].contains("diameter") && double(j["leak"]["position"]) <= spool_len)
+        bore = lb["pipes"][0]["diameter"];
+    if (u_bore < 1.0 / 6.0) j["leak"]["diameter"] = bore;
+    const double ratio = double(j["leak"]["diameter"]) / bore;
+    if (ratio >= 1.0)
+        has += ", full-bore hole";
+    else {
+        std::snprintf(t, sizeof t, ", hole %.2f of the bore", ratio);
+        has += t;
+    }
+    j["description"] = "random network " + std::to_string(seed) + ": " + has;
     return j;
 }
 
@@ -767,7 +886,13 @@ class Sweep : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(Sweep, random_network_ends_and_keeps_its_mass_balance) {
     const unsigned seed = GetParam();
-    const json j = random_case(seed);
+    const json j = random_line(seed);
+    // RELEASE_SWEEP_CASES names a folder: the seed's case is written there as
+    // the example runner reads it (scripts/hair_spread.py --sweep), not run.
+    if (const char* folder = std::getenv("RELEASE_SWEEP_CASES")) {
+        std::ofstream(fs::path(folder) / ("seed_" + std::to_string(seed) + ".json")) << j.dump(1);
+        GTEST_SKIP() << "written";
+    }
     SCOPED_TRACE("seed " + std::to_string(seed) + ": " + j.dump());
     cases::Case c = from_json(j, "sweep");
     Watch w;
