@@ -609,7 +609,7 @@ namespace {
 //   ratios of 20 to 1000 Sm3/Sm3 and water cuts up to 60 %;
 // - and, drawn after all of that (see line_features): in two seeds of five a
 //   riser at the outlet, in two of five a spool (a short narrow pipe) at the
-//   start of an inlet branch, in one of four a water cut of 60 % to 95 %, in
+//   start of an inlet branch, in one of four a water cut of 60 % to 90 %, in
 //   one of six a full-bore hole.
 // Every run lasts the warm-up and ten minutes of release.
 struct Net {
@@ -758,7 +758,8 @@ json random_case(unsigned seed, std::mt19937* rest = nullptr) {
 // - a spool at the start of an inlet branch (two of five): the first 12-40 m of
 //   its first pipe at 0.5-0.8 of the bore, no narrower than 3000 kg/(m2 s) of
 //   the inlet's rate asks, so that the wider pipe after it starts where it did;
-// - a water cut of 60 % to 95 % (one of four);
+// - a water cut of 60 % to 90 % (one of four), the library's largest taking
+//   the draws above it;
 // - a full-bore hole (one of six): the bore of the pipe at the hole.
 // A riser or spool that would take the network past 199 sections is left out.
 // The description lists what the line has.
@@ -773,7 +774,8 @@ json random_line(unsigned seed) {
     const double u_riser = uni(0.0, 1.0), u_spool = uni(0.0, 1.0), u_water = uni(0.0, 1.0),
                  u_bore = uni(0.0, 1.0);
     const double top = uni(10.0, 60.0), lean = uni(0.0, 0.8), spool_len = uni(12.0, 40.0),
-                 spool_ratio = uni(0.5, 0.8), water = uni(60.0, 95.0);
+                 spool_ratio = uni(0.5, 0.8),
+                 water = std::min(uni(60.0, 95.0), 90.0);
     const size_t spool_inlet = std::uniform_int_distribution<size_t>(0, 9)(rng);
 
     // The riser: the outlet branch is the last one finished.
