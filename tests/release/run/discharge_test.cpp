@@ -774,8 +774,7 @@ json random_line(unsigned seed) {
     const double u_riser = uni(0.0, 1.0), u_spool = uni(0.0, 1.0), u_water = uni(0.0, 1.0),
                  u_bore = uni(0.0, 1.0);
     const double top = uni(10.0, 60.0), lean = uni(0.0, 0.8), spool_len = uni(12.0, 40.0),
-                 spool_ratio = uni(0.5, 0.8),
-                 water = std::min(uni(60.0, 95.0), 90.0);
+                 spool_ratio = uni(0.5, 0.8), water = std::min(uni(60.0, 95.0), 90.0);
     const size_t spool_inlet = std::uniform_int_distribution<size_t>(0, 9)(rng);
 
     // The riser: the outlet branch is the last one finished.
