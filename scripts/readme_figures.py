@@ -167,16 +167,22 @@ def high_pressure():
 SUMMARY = re.compile(r"^\s*(total_mass|peak_total_mass)\s+(\S+)", re.M)
 
 
+def run_in(d, case, study, settled=False):
+    """Runs case in folder d (as case.json); the summary's total and peak.
+    With settled, a run that warns its line had not settled fails too."""
+    path = os.path.join(d, "case.json")
+    with open(path, "w") as f:
+        json.dump(case, f)
+    p = run([os.path.join(BUILD_REL, "examples", "release_example"), path], cwd=d)
+    words = dict((k, float(v)) for k, v in SUMMARY.findall(p.stdout))
+    if p.returncode != 0 or len(words) != 2 or (settled and "SETTLED" in p.stdout):
+        sys.exit("release_example failed on the %s study:\n%s" % (study, p.stdout[-2000:]))
+    return words
+
+
 def example_run(case, work):
     with tempfile.TemporaryDirectory(dir=work) as d:
-        path = os.path.join(d, "case.json")
-        with open(path, "w") as f:
-            json.dump(case, f)
-        p = run([os.path.join(BUILD_REL, "examples", "release_example"), path], cwd=d)
-    words = dict((k, float(v)) for k, v in SUMMARY.findall(p.stdout))
-    if p.returncode != 0 or len(words) != 2:
-        sys.exit("release_example failed on the grid study:\n" + p.stdout[-2000:])
-    return words
+        return run_in(d, case, "grid")
 
 
 def grid(jobs):
@@ -273,13 +279,7 @@ def rupture_case(last):
 def rupture_run(case, work):
     """The peak, kg/s, and the mass released over the first minute, kg (from the result file)."""
     with tempfile.TemporaryDirectory(dir=work) as d:
-        path = os.path.join(d, "case.json")
-        with open(path, "w") as f:
-            json.dump(case, f)
-        p = run([os.path.join(BUILD_REL, "examples", "release_example"), path], cwd=d)
-        words = dict((k, float(v)) for k, v in SUMMARY.findall(p.stdout))
-        if p.returncode != 0 or len(words) != 2 or "SETTLED" in p.stdout:
-            sys.exit("release_example failed on the rupture study:\n" + p.stdout[-2000:])
+        words = run_in(d, case, "rupture", settled=True)
         rows = []
         with open(os.path.join(d, "case.plt")) as f:
             for line in f:

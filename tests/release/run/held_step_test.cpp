@@ -20,6 +20,7 @@
 #include "case_file.h"
 #include "network_family.h"
 #include "release/release.h"
+#include "release/result_file.h"
 #include "release/scratch.h"
 
 namespace fs = std::filesystem;
@@ -44,41 +45,6 @@ nlohmann::json liquid_line() {
 })");
 }
 
-struct Rows {
-    std::vector<std::string> names, places;
-    std::vector<std::vector<double>> rows;
-    // The column of a name at a place ("1S/BR1": section 1 of branch 1).
-    size_t at(const std::string& name, const std::string& place) const {
-        for (size_t k = 0; k < names.size(); ++k)
-            if (names[k] == name && places[k] == place) return k;
-        ADD_FAILURE() << "no column " << name << " " << place;
-        return 0;
-    }
-};
-
-Rows read_rows(const fs::path& plt) {
-    std::ifstream in(plt);
-    Rows r;
-    std::string line;
-    auto words = [](const std::string& l) {
-        std::istringstream s(l);
-        std::vector<std::string> w;
-        for (std::string x; s >> x;) w.push_back(x);
-        return w;
-    };
-    std::getline(in, line);
-    r.names = words(line);
-    std::getline(in, line);  // units
-    std::getline(in, line);
-    r.places = words(line);  // the time's is "-"
-    while (std::getline(in, line)) {
-        std::vector<double> v;
-        for (const auto& w : words(line)) v.push_back(std::stod(w));
-        if (v.size() == r.names.size()) r.rows.push_back(v);
-    }
-    return r;
-}
-
 struct Held {
     double p_in = 0.0, q_out = 0.0;  // just before the leak opens
     double swing = 0.0;              // the largest move of the inlet pressure after it
@@ -91,13 +57,17 @@ Held run_held(double max_step, const std::string& name) {
     const fs::path stem = testrun::scratch("held_step") / name;
     const family::Outcome o = family::run(c, stem.string());
     EXPECT_EQ(o.ierr, 0) << o.message;
-    const Rows r = read_rows(stem.string() + ".plt");
+    const testrun::ResultRows r = testrun::result_rows_of_file(stem.string() + ".plt");
     Held h;
     if (r.rows.empty()) {
         ADD_FAILURE() << "no rows in " << name;
         return h;
     }
-    const size_t t = 0, p = r.at("PT", "1S/BR1"), q = r.at("GT", "21B/BR1");
+    const size_t t = 0, p = r.find("PT", "1S/BR1"), q = r.find("GT", "21B/BR1");
+    if (p == r.names.size() || q == r.names.size()) {
+        ADD_FAILURE() << "no inlet pressure or outlet flow column in " << name;
+        return h;
+    }
     for (const auto& row : r.rows)
         if (row[t] <= 0.0) {
             h.p_in = row[p];

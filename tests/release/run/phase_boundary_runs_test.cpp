@@ -16,6 +16,7 @@
 #include "case_file.h"
 #include "network_family.h"
 #include "pvt/pvt.h"
+#include "release/result_file.h"
 #include "release/scratch.h"
 #include "run/state.h"
 
@@ -39,28 +40,9 @@ family::Outcome run(const json& j, const std::string& stem) {
 // ("PT", "50S/BR1"; the time's is "-"), every row.
 std::vector<double> column(const std::string& stem, const std::string& name,
                            const std::string& position) {
-    std::ifstream in(testrun::scratch("phase_boundary") / (stem + ".plt"));
-    std::string names, units, positions, line;
-    std::getline(in, names);
-    std::getline(in, units);
-    std::getline(in, positions);
-    std::istringstream n(names), p(positions);
-    std::vector<std::string> ns, ps;
-    for (std::string w; n >> w;) ns.push_back(w);
-    for (std::string w; p >> w;) ps.push_back(w);
-    size_t at = ns.size();
-    for (size_t k = 0; k < ns.size() && k < ps.size(); ++k)
-        if (ns[k] == name && ps[k] == position) at = k;
-    std::vector<double> values;
-    if (at == ns.size()) return values;
-    while (std::getline(in, line)) {
-        std::istringstream row(line);
-        std::string w;
-        for (size_t k = 0; k <= at && row >> w; ++k) {
-        }
-        values.push_back(std::stod(w));
-    }
-    return values;
+    return testrun::result_rows_of_file(
+               (testrun::scratch("phase_boundary") / (stem + ".plt")).string())
+        .column(name, position);
 }
 
 // The slope dT/dP (K per atm) of the isentrope of the feed in FLSCOM as a gas

@@ -18,6 +18,7 @@
 #include "case_file.h"
 #include "release/release.h"
 #include "release/run/balance.h"
+#include "release/result_file.h"
 #include "release/scratch.h"
 #include "network_family.h"
 #include "readme_figure.h"
@@ -67,27 +68,7 @@ std::string overdraw_case() {
 
 // Values of one named column of a result file, every row.
 std::vector<double> column(const std::string& plt, const std::string& name) {
-    std::istringstream in(plt);
-    std::string line;
-    std::getline(in, line);
-    std::istringstream head(line);
-    std::vector<std::string> names;
-    for (std::string w; head >> w;) names.push_back(w);
-    size_t at = names.size();
-    for (size_t k = 0; k < names.size(); ++k)
-        if (names[k] == name) at = k;
-    std::vector<double> values;
-    if (at == names.size()) return values;
-    std::getline(in, line);  // units
-    std::getline(in, line);  // positions
-    while (std::getline(in, line)) {
-        std::istringstream row(line);
-        std::string w;
-        for (size_t k = 0; k <= at && row >> w; ++k) {
-        }
-        values.push_back(std::stod(w));
-    }
-    return values;
+    return testrun::result_rows_of_text(plt).column(name);
 }
 
 std::string example_text(const std::string& stem) {
