@@ -231,44 +231,51 @@ void FLOREG() {
         const float hmin = vertical ? 0.0f : 0.001f / std::fabs(cn);
         const float wave_drag =
             75.0f * sn * sn + 690.0f * std::sqrt(sig / (drho * GRAV)) / D * cn * cn;
+        // The film's momentum balance R at the bubble's gas fraction A and
+        // the film velocity T; keeps the friction terms and the shares of the
+        // wall for the closure, and what the slope of R needs.
+        float Ugt = 0.0f, dH = 0.0f, s = 0.0f, lamI = 0.0f;
+        auto residual = [&](float Af, float Tf) {
+            float x = 0.5f * ((1.0f - std::pow(Af, 0.333333f)) + std::pow(1.0f - Af, 0.33333f));
+            Ugt = Ut - q / Af;
+            dH = -(1.0f - Af) / aT;
+            float si = std::sin(PI_ * x) / PI_;
+            float h;
+            if (vertical) {
+                h = 1000.00006f;
+            } else {
+                float h2 = sq(half_rhoG * sq(Ugt - Tf) * w) - four_sig_w;
+                h = h2 > 0.0f ? std::sqrt(h2) : h2;
+                h = std::max(h, hmin);
+            }
+            xw = std::min(x + h / D, 1.0f);
+            xg = 1.0f - xw;
+            s = std::min(si + h / D, std::sqrt(Af));
+            float DL = std::max(D * (1.0f - Af) / xw, 1.0e-9f);
+            float DG = std::max(D * Af / (s + xg), 1.0e-9f);
+            lamL = Tf == 0.0f ? 64.0f * muL / (rhoL * DL)
+                              : FRICF(FRLIQ, RETR, std::fabs(Tf) * rhoL * DL / muL, e / DL) *
+                                    std::fabs(Tf);
+            lamG = Ugt == 0.0f ? 64.0f * muG / (rhoG * DG)
+                               : FRICF(FRGAS, RETR, rhoG * std::fabs(Ugt) * DG / muG, e / DG) *
+                                     std::fabs(Ugt);
+            float v = std::fabs(Ugt - Tf);
+            if (v == 0.0f) {
+                lamI = 64.0f * muG / (DG * rhoG);
+            } else {
+                float fi = std::min(0.02f * (1.0f + wave_drag * (1.0f - Af)), h / DG);
+                lamI = std::max(fi, FRICF(FRGAS, RETR, v * rhoG * DG / muG, 0.0f)) * v;
+            }
+            return Af * k * lamL * rhoL * xw * Tf - k * (Ugt - Tf) * lamI * rhoG * s +
+                   (1.0f - Af) * (-Af * GRAV * drho * sn - k * xg * Ugt * lamG * rhoG);
+        };
         for (;;) {
             float Aprev = A;
             if (Ut != T) A = (Um + q - T) / (Ut - T);
             A = std::max(std::min(A, 0.99f), 1.0e-5f);
             if (A < 0.05f) A = 0.05f;
             S.ALFILM(I) = A;
-            float x = 0.5f * ((1.0f - std::pow(A, 0.333333f)) + std::pow(1.0f - A, 0.33333f));
-            float Ugt = Ut - q / A;
-            float dH = -(1.0f - A) / aT;
-            float si = std::sin(PI_ * x) / PI_;
-            float h;
-            if (vertical) {
-                h = 1000.00006f;
-            } else {
-                float h2 = sq(half_rhoG * sq(Ugt - T) * w) - four_sig_w;
-                h = h2 > 0.0f ? std::sqrt(h2) : h2;
-                h = std::max(h, hmin);
-            }
-            xw = std::min(x + h / D, 1.0f);
-            xg = 1.0f - xw;
-            float s = std::min(si + h / D, std::sqrt(A));
-            float DL = std::max(D * (1.0f - A) / xw, 1.0e-9f);
-            float DG = std::max(D * A / (s + xg), 1.0e-9f);
-            lamL = T == 0.0f
-                       ? 64.0f * muL / (rhoL * DL)
-                       : FRICF(FRLIQ, RETR, std::fabs(T) * rhoL * DL / muL, e / DL) * std::fabs(T);
-            lamG = Ugt == 0.0f ? 64.0f * muG / (rhoG * DG)
-                               : FRICF(FRGAS, RETR, rhoG * std::fabs(Ugt) * DG / muG, e / DG) *
-                                     std::fabs(Ugt);
-            float v = std::fabs(Ugt - T), lamI;
-            if (v == 0.0f) {
-                lamI = 64.0f * muG / (DG * rhoG);
-            } else {
-                float fi = std::min(0.02f * (1.0f + wave_drag * (1.0f - A)), h / DG);
-                lamI = std::max(fi, FRICF(FRGAS, RETR, v * rhoG * DG / muG, 0.0f)) * v;
-            }
-            float R = A * k * lamL * rhoL * xw * T - k * (Ugt - T) * lamI * rhoG * s +
-                      (1.0f - A) * (-A * GRAV * drho * sn - k * xg * Ugt * lamG * rhoG);
+            float R = residual(A, T);
             float Rp;
             if (T == T0) {
                 float y = (Ut - Ugt) * dH / A;
@@ -309,9 +316,43 @@ void FLOREG() {
             R0 = R;
             if (n > 16) break;
         }
+        // The iteration starts from the film of the boundary's last step, or
+        // from a fixed guess where that step found none. From a start far
+        // from the film it can leave the range of A, where the clamp holds A
+        // and the secant step in A comes out 0, or walk to the edge away from
+        // the root: it stops there with the balance far from met, or gives
+        // up. That is no answer on whether a film exists: where the balance
+        // changes sign across the range one does, and bisection finds it.
+        // Taken as separated flow instead, a boundary stayed separated while
+        // the fixed guess missed and one that had a film kept its slug
+        // closure, so the regime came from the boundary's past: below a leak
+        // drawing a line from both sides the boundaries whose mixture ran
+        // back down a rising pipe were one or the other by that alone, and a
+        // hair's change of an input released 0.7 % more.
         if (failed || A == 0.05f || A == 0.99f) {
-            separated();
-            continue;
+            // The film velocity the slug unit's mass balance gives for A.
+            const float through = Um + q - Ut;
+            auto film_velocity = [&](float Af) { return Ut + through / (1.0f - Af); };
+            float lo = 0.05f, hi = 0.99f;
+            const float Rlo = residual(lo, film_velocity(lo));
+            const float Rhi = residual(hi, film_velocity(hi));
+            if (!(std::fabs(through) > 1.0e-6f && std::isfinite(Rlo) && std::isfinite(Rhi) &&
+                  Rlo * Rhi < 0.0f)) {
+                separated();
+                continue;
+            }
+            while (hi - lo > 1.0e-4f) {
+                const float mid = 0.5f * (lo + hi);
+                const float Rmid = residual(mid, film_velocity(mid));
+                if ((Rmid < 0.0f) == (Rlo < 0.0f))
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            A = 0.5f * (lo + hi);
+            T = film_velocity(A);
+            residual(A, T);
+            S.UFILM(I) = T;
         }
         T = 0.5f * (T + S.UFILM(I));
         if (Ut != T) A = (Um + q - T) / (Ut - T);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "pipe_fixture.h"
 #include "run/routines.h"
@@ -179,6 +180,54 @@ TEST(Closures, SlugClosureHasNoStepWhereTheBubbleFrontsChangeOver) {
         }
         // The sweep crossed the change-over.
         EXPECT_GT(SECVAR.UMIXO(3), 7.0f);
+    }
+}
+
+// The regime of a boundary is a property of its flow, not of the film the
+// last step left: the film under an elongated bubble is solved by an
+// iteration that starts from the last step's film velocity, or from a fixed
+// guess where the last step found none. In a 0.1 m pipe rising 1.5 % whose
+// mixture runs back down it at 0.6 m/s (beside a leak that draws a line
+// from both sides), that guess put the bubble's gas fraction outside its
+// range, where the iteration could not move and stopped, and the boundary
+// went to the separated closure; a boundary that had a film kept its slug
+// closure. So each stayed what it was, and a hair's change of an input that
+// moved one of them once moved a release by 0.7 %. Every start, and the
+// fixed guess, must give one regime and one closure (within what the
+// iteration's own tolerance leaves: the two closures differ by some 15 %).
+TEST(Closures, SlugOrSeparatedDoesNotDependOnTheFilmTheLastStepLeft) {
+    struct Start {
+        float ufilm, alfilm;  // the film the boundary's last step left
+    };
+    std::vector<Start> starts{{0.0f, 0.99f}, {0.0f, 0.05f}};  // no film: the fixed guess
+    for (float t = -3.0f; t <= 3.0f; t += 0.25f) starts.push_back({t, 0.5f});
+    for (float al : {0.3f, 0.4f, 0.6f}) {
+        for (float u : {-0.3f, -0.6f, -1.2f}) {
+            SCOPED_TRACE(testing::Message() << "gas " << al << ", mixture " << u << " m/s");
+            int id0 = 0;
+            float ds0 = 0.0f, uo0 = 0.0f;
+            for (size_t k = 0; k < starts.size(); ++k) {
+                fixture::single_pipe(2, 20.0f, 0.1f, -0.015f);
+                for (int s = 1; s <= PIPGEO.NSEC; ++s) {
+                    fixture::fill(s, al, 4.0e6);
+                    SECVAR.UG(s) = u;
+                    SECVAR.UL(s) = u;
+                }
+                const int i = 3;
+                SECVAR.UFILM(i) = starts[k].ufilm;
+                SECVAR.ALFILM(i) = starts[k].alfilm;
+                STRGEO();
+                CLOSUR();
+                const int id = SECVAR.ID(i);
+                if (k == 0) {
+                    id0 = id, ds0 = SECVAR.DS(i), uo0 = SECVAR.UO(i);
+                    continue;
+                }
+                ASSERT_EQ(id, id0) << "film " << starts[k].ufilm << " m/s";
+                EXPECT_NEAR(SECVAR.DS(i), ds0, 0.01f * std::fabs(ds0)) << starts[k].ufilm;
+                EXPECT_NEAR(SECVAR.UO(i), uo0, 0.01f * std::fabs(uo0) + 1e-3f) << starts[k].ufilm;
+            }
+        }
     }
 }
 
