@@ -69,6 +69,19 @@ inline float column_fraction(int jc, float q, float pb, float& dq) {
     return std::min(std::max(v, 0.0f), 1.0f);
 }
 
+// The gas mass fraction of temperature column jc alone at pressure q in
+// pressure interval i, for a column without a bubble pressure: the nodes are
+// interpolated first and clipped after, so that a gas node above 1 (a dew
+// line inside the interval) reaches 1 there; dq is its slope.
+inline float plain_column_fraction(int jc, int i, float q, float& dq) {
+    const Pvtcom& T = PVTCOM;
+    const float a = T.TAB(jc, i, P::KRS), b = T.TAB(jc, i + 1, P::KRS);
+    dq = (b - a) * T.RDP(i);
+    const float v = a + (q - T.PP(i)) * dq;
+    if (v <= 0.0f || v >= 1.0f) dq = 0.0f;
+    return std::min(std::max(v, 0.0f), 1.0f);
+}
+
 // Gas mass fraction at one point, its slopes in pressure and, where the
 // bubble line decides it, in temperature (drst_set).
 struct GasFraction {
@@ -80,8 +93,8 @@ struct GasFraction {
 // straight from one to the other. Just below it each column is read at the
 // same share of the way from a common lower node up to its own bubble
 // pressure, so that the two-phase side is drawn from two-phase nodes only and
-// both reach 0 on the line; above the line there is no gas. Without a bubble
-// pressure in both columns, the colder column's holds.
+// both reach 0 on the line; above the line there is no gas. With a bubble
+// pressure in one column only, each column is read on its own (below).
 [[gnu::always_inline]] inline GasFraction gas_fraction(const Cell& c, float p) {
     const Pvtcom& T = PVTCOM;
     GasFraction g{0.0f, 0.0f, 0.0f, false};
@@ -116,6 +129,27 @@ struct GasFraction {
             g.drst_set = true;
             return g;
         }
+    }
+    // Where only one of the two columns has a bubble pressure, the bubble
+    // line ends between them (at the mixture's critical point, or where the
+    // other column is liquid at every pressure of the grid). Each column is
+    // then read with its own phases and the two are weighted by temperature,
+    // so that the fraction meets each column's own at its temperature.
+    // Holding one column's bubble line across the whole interval made a gas
+    // a few tenths of a kelvin below a column that is gas at every pressure
+    // up to 4.5 MPa mostly liquid: a gas line blown down through it turned
+    // to liquid in one section after another, each at a step of its own.
+    if (has_bubble(pb0) != has_bubble(pb1)) {
+        float d0, d1;
+        const float f0 = has_bubble(pb0) ? column_fraction(c.j, p, pb0, d0)
+                                         : plain_column_fraction(c.j, c.i, p, d0);
+        const float f1 = has_bubble(pb1) ? column_fraction(c.j + 1, p, pb1, d1)
+                                         : plain_column_fraction(c.j + 1, c.i, p, d1);
+        g.rs = f0 + c.wT * (f1 - f0);
+        g.drsp = g.rs == 0.0f ? 0.0f : d0 + c.wT * (d1 - d0);
+        g.drst = (f1 - f0) * T.RDT(c.j);
+        g.drst_set = true;
+        return g;
     }
     Interp r = interp(c, P::KRS);
     // A gas node above 1 next to a split in pressure marks a dew line inside

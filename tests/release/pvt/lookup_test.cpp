@@ -363,7 +363,10 @@ TEST_F(PvtLookup, FirstSectionDensityFloor) {
 // s = (p - 1e6) / (pb - 1e6) and each column reads a (1 - s), so RS = (a0 +
 // a1) / 2 (1 - s), DRSP = -(a0 + a1) / 2 / (pb - 1e6) and DRST = (a1 - a0) /
 // 20 (1 - s) + (a0 + a1) / 2 (p - 1e6) / (pb - 1e6)^2 (pb1 - pb0) / 20.
-// Without a bubble pressure in the warmer column the colder one holds.
+// With a bubble pressure in one column only, each column is read on its own:
+// the one with it reads 0 at 1.9e6 (above its 1.6e6), the other runs straight
+// from 0.3 at 1e6 to 0 at 3e6, 0.3 (1 - 0.9 / 2) = 0.165 with the slope
+// -1.5e-7; half way RS = 0.0825, DRSP = -7.5e-8, DRST = +-0.165 / 20.
 TEST_F(PvtLookup, GasFractionBetweenColumnsOnTheStraightBubbleLine) {
     struct Case {
         const char* what;
@@ -379,7 +382,10 @@ TEST_F(PvtLookup, GasFractionBetweenColumnsOnTheStraightBubbleLine) {
         {"falling, above the line", 2.8e6f, 1.6e6f, 0.3f, 0.3f, 2.5e6f, 0.0, 0.0, 0.0},
         {"each column its own nodes", 1.6e6f, 2.8e6f, 0.3f, 0.5f, 1.9e6f, 0.1, -0.4 / 1.2e6,
          0.0175},
-        {"only the colder column has one", 1.6e6f, 1.0e9f, 0.3f, 0.3f, 1.9e6f, 0.0, 0.0, 0.0},
+        {"only the colder column has one", 1.6e6f, 1.0e9f, 0.3f, 0.3f, 1.9e6f, 0.0825, -7.5e-8,
+         0.00825},
+        {"only the warmer column has one", 1.0e9f, 1.6e6f, 0.3f, 0.3f, 1.9e6f, 0.0825, -7.5e-8,
+         -0.00825},
     };
     for (const Case& k : cases) {
         PVTBLK b = bilinear_block();
@@ -396,6 +402,46 @@ TEST_F(PvtLookup, GasFractionBetweenColumnsOnTheStraightBubbleLine) {
         EXPECT_NEAR(r.o.DRSP, k.drsp, 1e-12) << k.what;
         if (k.rs > 0.0 || k.pb1 < 1.0e9f) {
             EXPECT_NEAR(r.o.DRST, k.drst, 1e-6) << k.what;
+        }
+    }
+}
+
+// Where only one of two neighbouring columns has a bubble pressure (the
+// bubble line ends between them), the gas fraction meets each column's own at
+// the column's temperature. The columns are a methane-rich gas's at -90 and
+// -80 C (here -10 and 10 C): at 3e6 Pa 0.9774 and 1.5562 (a dew line inside
+// the interval), at 6e6 Pa 0 and 0.9827, the bubble pressure 3.554e6 Pa at
+// -90 C and none at -80 C. At 3.44e6 Pa the gas column reads 1 (its nodes
+// interpolate to 1.47 and are clipped) and the column with the bubble line
+// 0.9774 (3.554e6 - 3.44e6) / (3.554e6 - 3e6) = 0.20113. Holding the bubble
+// line of one column across the interval read 0.206 a hundredth of a kelvin
+// below the gas column: a gas there was taken as four fifths liquid.
+TEST_F(PvtLookup, GasFractionMeetsEachColumnWhereOnlyOneHasABubblePressure) {
+    struct Case {
+        const char* what;
+        bool warm_has_bubble;  // the bubble line in the 10 C column, else at -10 C
+        double rs;             // at 3.44e6 Pa and 10 C
+    };
+    const Case cases[] = {
+        {"gas column beside one with a bubble line", false, 1.0},
+        {"column with a bubble line beside a gas column", true, 0.20113},
+    };
+    for (const Case& k : cases) {
+        PVTBLK b = bilinear_block();
+        const int with = k.warm_has_bubble ? 1 : 0, without = 1 - with;
+        b.PBUB[with] = 3.554e6f;
+        b.TAB[6][2][with] = 0.9774f;
+        b.TAB[6][3][with] = 0.0f;
+        b.TAB[6][2][without] = 1.5562f;
+        b.TAB[6][3][without] = 0.9827f;
+        // the third column like the gas column, without a bubble pressure
+        b.TAB[6][2][2] = 1.5562f;
+        b.TAB[6][3][2] = 0.9827f;
+        UNPACK(b);
+        for (float t : {9.999f, 10.001f}) {
+            Lookup r = lookup(3.44e6f, t);
+            ASSERT_EQ(r.ierr, 0) << r.msg;
+            EXPECT_NEAR(r.o.RS, k.rs, 1.0e-3) << k.what << " at " << t << " C";
         }
     }
 }
