@@ -8,7 +8,10 @@ roughness times 1.001; --all adds the inlet rates times (1 - 1e-5), the
 first pipe 0.5 m shorter and the ambient temperature 0.01 K warmer. With --keep-length the pipe variant of a case also
 ends its first branch 0.5 m sooner (its last pipe's end moves back along that
 pipe), so the line moves but keeps its length and inventory: what is left of
-the spread then is not the added line. Prints, per file, the total released, the peak and the
+the spread then is not the added line. --max-step S holds the largest step
+of every case at S seconds (the case file's "run": {"max_step": S}): a
+spread that stays at a held step is the line's sensitivity to its input, not
+an error of the step. Prints, per file, the total released, the peak and the
 oil out of the run as given and the spread of each over the four runs
 ((max - min) / value as given, in %), and the release time of each run.
 
@@ -19,7 +22,7 @@ that its line had not settled when the leak opened, and whether the seed
 keeps its total within 0.5 % and its peak within 1 %.
 
 Usage: scripts/hair_spread.py [--bin BUILD] [--jobs N] [--keep-length] [--all]
-                              [--sweep FIRST-LAST] FILE...
+                              [--max-step S] [--sweep FIRST-LAST] FILE...
 (default: build-rel, the bundled scenarios and examples/cases).
 """
 import argparse
@@ -97,8 +100,10 @@ def along(a, b, d):
     return b.get("x", 0.0) - d * dx / n, b["depth"] - d * dz / n
 
 
-def case_variant(case, which, keep_length=False):
+def case_variant(case, which, keep_length=False, max_step=None):
     c = copy.deepcopy(case)
+    if max_step:
+        c.setdefault("run", {})["max_step"] = max_step
     if which in (1, 4):
         f = 1.0 + (1e-5 if which == 1 else -1e-5)
         for inlet in c["inlets"]:
@@ -147,13 +152,13 @@ def case_variant(case, which, keep_length=False):
     return c
 
 
-def run_case(bindir, path, which, work, keep_length=False):
+def run_case(bindir, path, which, work, keep_length=False, max_step=None):
     d = tempfile.mkdtemp(dir=work)
     with open(path) as f:
         case = json.load(f)
     dst = os.path.join(d, os.path.basename(path))
     with open(dst, "w") as f:
-        json.dump(case_variant(case, which, keep_length), f)
+        json.dump(case_variant(case, which, keep_length, max_step), f)
     exe = os.path.join(bindir, "examples", "release_example")
     p = subprocess.run([exe, dst], capture_output=True, text=True, cwd=d)
     words = {}
@@ -240,6 +245,8 @@ def main():
     ap.add_argument("--all", action="store_true",
                     help="also the rates 1e-5 lower, the first pipe 0.5 m shorter and the "
                          "ambient 0.01 K warmer")
+    ap.add_argument("--max-step", type=float, metavar="S",
+                    help="cases: hold the largest step at S seconds")
     ap.add_argument("--sweep", metavar="FIRST-LAST",
                     help="the sweep's random networks of those seeds instead of files")
     ap.add_argument("files", nargs="*")
@@ -262,7 +269,8 @@ def main():
                 if path.endswith(".zef"):
                     jobs[(path, w)] = ex.submit(run_zef, a.bin, path, w, work)
                 else:
-                    jobs[(path, w)] = ex.submit(run_case, a.bin, path, w, work, a.keep_length)
+                    jobs[(path, w)] = ex.submit(run_case, a.bin, path, w, work, a.keep_length,
+                                                a.max_step)
     if a.sweep:
         # The table reads the cases' descriptions: the work folder goes after it.
         try:

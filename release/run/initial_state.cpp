@@ -233,6 +233,7 @@ void INISTA(int32_t& IERR, char* MSG, int32_t LMSG) {
         const float ed = V.HL(i) - V.PT(i) / V.ROL(i) + z + 0.5f * V.UD(i + 1) * V.UD(i + 1);
         V.EG(i) = eg * V.MG(i);
         V.EL(i) = el * V.ML(i) + ed * V.MD(i);
+        V.EGREM(i) = V.ELREM(i) = 0.0f;
         if (k == 0) energy += (double(V.EG(i)) + V.EL(i)) * G.SECAREA(i) * G.DX(i);
     }
     V.RELGT = V.RETOT0 = V.RETOT = energy;

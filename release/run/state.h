@@ -283,6 +283,9 @@ struct Secvar {
     // precision left out, kg/m3, per section; the next update adds it back,
     // so the rounding does not drift the line balance over a long run.
     SecF MGREM, MLREM, MDREM;
+    // Likewise what rounding the stored gas and liquid energies EG, EL left
+    // out, J/m3.
+    SecF EGREM, ELREM;
     // volume accumulators per boundary (two sets each), m3
     Arr2<double, MXB, 2> QGACC, QLACC, QTACC;  // (boundary, set)
     // per-source accumulators (two sets each): volume m3, gas, liquid, total kg

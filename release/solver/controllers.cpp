@@ -73,6 +73,18 @@ float ctr_output(int32_t N) {
     return k > 0 ? CTRTAB.CONTR(k) : 0.0f;
 }
 
+double ctr_ramp_left(double TIME) {
+    double left = HUGE_VAL;
+    const int n = std::min<int32_t>(CTRTAB.NCTR, MXCTR);
+    for (int k = 1; k <= n; ++k) {
+        if (is_true(CTRTAB.IRESTR(k)) || follows_at_once(CTRTAB.ICTRTY(k))) continue;
+        const double t = tau(k);
+        const double gap = std::fabs(double(SETPNT(table_of(k), TIME)) - CTRTAB.CONTR(k));
+        if (t > 0.0 && gap > 0.0) left = std::fmin(left, gap * t);
+    }
+    return left;
+}
+
 void CTRUPD(double TIME, double& HT, float HTMIN, float HTSAF, int32_t& IFLAG) {
     IFLAG = 0;
     const int n = std::min<int32_t>(CTRTAB.NCTR, MXCTR);

@@ -16,6 +16,9 @@ float SETPNT(int32_t ITAB, double T);
 float CTRSIG(int32_t N);
 // Current output of the first controller numbered N (0 when none).
 float ctr_output(int32_t N);
+// Time a rate-limited controller's output still needs to reach the set point
+// it has at TIME, the least over the controllers (HUGE_VAL when none moves).
+double ctr_ramp_left(double TIME);
 
 // ------------------------------------------------ chokes (choke.cpp)
 // Iteration budget of the two choke iterations (100); a test may lower it.

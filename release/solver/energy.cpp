@@ -118,10 +118,23 @@ int32_t ENEASM() {
         const float ug = section_velocity(V.UG(i), V.UG(n));
         const float ul = section_velocity(V.UL(i), V.UL(n));
         const float ud = section_velocity(V.UD(i), V.UD(n));
-        const float Eold = V.EG(i) + V.EL(i) - (V.HL(i) - P / V.ROL(i)) * V.MLT(i) -
-                           (V.HG(i) - P / V.ROG(i)) * V.MG(i) -
-                           (V.ML(i) + V.MD(i) + V.MG(i)) * GRAV * G.ZSEC(i) -
-                           (ug * ug * V.MG(i) + ul * ul * V.ML(i) + ud * ud * V.MD(i)) / 2.0f;
+        // What the stored energy holds beyond that of the section's masses at
+        // their present state: nothing where the step changed neither. It is
+        // the difference of numbers some 1e5 times the change a short step
+        // makes, so it is formed in double from the stored energy with what
+        // its rounding left out. In single precision its rounding, the same
+        // at every step of a settled line, went into the temperature once a
+        // step: a 10 km oil line's temperature at its middle, warming up,
+        // stood 1.3 K lower with the step held at 0.05 s than as shipped,
+        // and the release of its shut-in followed the step by 1 %.
+        const double Pd = P;
+        const double Eold =
+            double(V.EG(i)) + V.EGREM(i) + double(V.EL(i)) + V.ELREM(i) -
+            (double(V.HL(i)) - Pd / V.ROL(i)) * V.MLT(i) -
+            (double(V.HG(i)) - Pd / V.ROG(i)) * V.MG(i) -
+            (double(V.ML(i)) + V.MD(i) + V.MG(i)) * GRAV * G.ZSEC(i) -
+            (double(ug) * ug * V.MG(i) + double(ul) * ul * V.ML(i) + double(ud) * ud * V.MD(i)) /
+                2.0;
 
         // Wall heat and sources.
         float dwall = 0.0f, qwall = 0.0f;
@@ -176,7 +189,7 @@ int32_t ENEASM() {
                      out.eg * V.MG(dgo),
                      out.el * V.ML(dlo),
                      out.ed * V.MD(ddo),
-                     Eold + C * V.TM(i),
+                     static_cast<float>(Eold + double(C) * V.TM(i)),
                      qwall + qsrc};
             JUNENE(i, k, r, e);
         } else {
@@ -192,7 +205,7 @@ int32_t ENEASM() {
             const float in_T = in.Fg * V.TM(dgi) + in.Fl * V.TM(dli) + in.Fd * V.TM(ddi);
             band_off(k, -1) = N.KSEC(i - 1) >= 2 ? 0.0f : -r * in_prev;
             band_off(k, 0) = C + r * (out_self - in_self) + dwall - dsrc;
-            W.RHS(k) = Eold + C * V.TM(i) +
+            W.RHS(k) = Eold + double(C) * V.TM(i) +
                        r * (-out.Eflux * G.EXPFAC(n) + in.Eflux * G.CFLFAC(i) + (out_T - in_T)) +
                        qwall + qsrc;
         }
@@ -314,9 +327,14 @@ void TEMPSL(int32_t& IERR, char* MSG, int32_t LMSG) {
         const float ul = section_velocity(V.UL(i), V.UL(i + 1));
         const float ud = section_velocity(V.UD(i), V.UD(i + 1));
         const float z = GRAV * G.ZSEC(i);
-        V.EG(i) = (V.HG(i) - V.PT(i) / V.ROG(i) + z + ug * ug / 2.0f) * V.MG(i);
-        V.EL(i) = (ul * ul / 2.0f + V.HL(i) - V.PT(i) / V.ROL(i) + z) * V.ML(i) +
-                  (V.HL(i) - V.PT(i) / V.ROL(i) + z + ud * ud / 2.0f) * V.MD(i);
+        const double pt = V.PT(i);
+        const double eg = (double(V.HG(i)) - pt / V.ROG(i) + z + double(ug) * ug / 2.0) * V.MG(i);
+        const double el = (double(ul) * ul / 2.0 + V.HL(i) - pt / V.ROL(i) + z) * V.ML(i) +
+                          (double(V.HL(i)) - pt / V.ROL(i) + z + double(ud) * ud / 2.0) * V.MD(i);
+        V.EG(i) = static_cast<float>(eg);
+        V.EGREM(i) = static_cast<float>(eg - V.EG(i));
+        V.EL(i) = static_cast<float>(el);
+        V.ELREM(i) = static_cast<float>(el - V.EL(i));
     }
 }
 

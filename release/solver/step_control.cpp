@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "run/constants.h"
 #include "run/routines.h"
 #include "run/state.h"
+#include "solver/devices.h"
 #include "solver/step.h"
 
 namespace rel {
@@ -71,6 +73,30 @@ double leak_flow_change() {
     return std::fabs(w - w0) / ref / LEAK_TARGET;
 }
 
+// The hole opens at TLEAK whatever the step. Its opener ramps from the
+// first step that starts at or after TLEAK, and the hole's area over a step is
+// the root of the opener's outputs at its two ends: over the ramp's first step
+// the hole stays shut while the opener moves by that step over its time
+// constant. A step carried over from the warm-up (0.5 s as shipped, the held
+// step in a study) thus started the ramp up to that step late and took the
+// hole's first step to a tenth of its area at once where a held 0.05 s step
+// took it to a hundredth: the first seconds of a rupture, and its total,
+// followed the warm-up's step. The warm-up's last step ends on TLEAK and the
+// ramp starts from the smallest step of the period; the pressure cut and the
+// accuracy limit grow the steps from there.
+void land_on_opening(double time, double last, double& ht, float htmin) {
+    if (EQUIPM.NLEAK < 1) return;
+    if (time < TLEAK && time + ht > TLEAK)
+        ht = TLEAK - time;
+    else if (time >= TLEAK && time - last < TLEAK)
+        ht = std::min(ht, static_cast<double>(htmin));
+    // Likewise the ramp ends on a step: the leak's flow peaks where the hole
+    // stops growing, and a step across that corner gave a peak that moved by
+    // its slope times wherever the step happened to end.
+    const double left = ctr_ramp_left(time);
+    if (left >= htmin && left < ht) ht = left;
+}
+
 }  // namespace
 
 double accuracy_step(double ht, double time) {
@@ -98,6 +124,7 @@ void TADVDT(float DPRGRO, float DPRMAX, double& HT, float HTMAX, float HTMIN, fl
         }
     }
     if (acc < HT) HT = std::max(acc, static_cast<double>(HTMIN));
+    land_on_opening(TIME, HTOLD, HT, HTMIN);
     int32_t flag = 0;
     CTRUPD(TIME, HT, HTMIN, HTSAF, flag);
 }

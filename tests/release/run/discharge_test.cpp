@@ -1091,6 +1091,22 @@ void watching_the_hole(int32_t& IERR, char* MSG, int32_t n) {
     hole_errors().push_back({RUNCTL.TIME - TLEAK, (double(V.ML(c)) + V.MD(c)) / V.ROL(c) +
                                                       double(V.MG(c)) / V.ROG(c) - 1.0});
 }
+// The hole's first step as a warm-up's 0.5 s step carried into the opening
+// used to make it: the opener a tenth open at the step's start and a fifth at
+// its end, over a step of 0.5 s that the pressure test then cuts. The rupture's first steps now start from the
+// smallest step and the hole opens gradually; this puts the large volume
+// error back into the hole's section for the feedback to shed.
+void opening_at_a_tenth(int32_t ICUT) {
+    library_loop_steps().tadvdt(ICUT);
+    static double opened = -1.0;
+    if (RUNCTL.TIME < TLEAK) opened = -1.0;
+    if (RUNCTL.TIME >= TLEAK && opened < 0.0) {
+        opened = RUNCTL.TIME;
+        CTRTAB.CTROLD(1) = 0.1f;
+        CTRTAB.CONTR(1) = 0.2f;
+        RUNCTL.HT = 0.5;
+    }
+}
 struct LibrarySteps {
     ~LibrarySteps() { loop_steps() = library_loop_steps(); }
 };
@@ -1128,6 +1144,7 @@ TEST(Discharge, the_hole_section_sheds_its_volume_error_at_the_rate_the_flow_ren
         LibrarySteps restore;
         hole_errors().clear();
         loop_steps().mass = watching_the_hole;
+        loop_steps().tadvdt = opening_at_a_tenth;
         RunResult r = run_release(rc, "hole_error");
         ASSERT_EQ(r.ierr, 0) << r.msg;
         const std::vector<HoleError>& e = hole_errors();

@@ -151,3 +151,76 @@ TEST(HeldStep, a_hair_moves_the_release_of_a_draining_riser_by_a_hair) {
             << variants[k].name;
     }
 }
+
+namespace {
+// A 200 m 0.5 m line of a GOR 10 oil, broken by a 450 mm hole at 102 m, the
+// inflow stopped and the outlet shut a second after the opening: the line
+// drains in about 15 s.
+nlohmann::json rupture_line() {
+    return nlohmann::json::parse(R"({
+  "network": {"branches": [{
+    "start": {"x": -200.0, "depth": 100.0},
+    "pipe_defaults": {"diameter": 0.5, "roughness": 5e-5, "heat_transfer": 5.0,
+                      "ambient_temperature": 6.0, "sections": 40},
+    "pipes": [{"end": {"x": -100.0, "depth": 100.0}}, {"end": {"x": 0.0, "depth": 100.0}}]}]},
+  "inlets": [{"branch": 1, "rate": 10.0, "temperature": 30.0, "closing_time": 0.0}],
+  "outlet": {"pressure": 4.0e6, "closing_time": 1.0},
+  "leak": {"branch": 1, "position": 102.0, "diameter": 0.45, "back_pressure": 3.0e5},
+  "fluid": {"black_oil": {"gas_density": 0.8, "oil_density": 870.0, "gor": 10.0, "water_cut": 0.0}},
+  "run": {"end_time": 600.0}
+})");
+}
+
+// A 10 km 12-inch line of a GOR 2 oil warming up from a 40 C inflow in a 6 C
+// sea (its front still crossing the line when the leak opens), a 25 mm hole
+// half-way, both ends shut 10 s after it opens: the release is the line's
+// excess over the outside pressure, a few per mille of what it holds, and so
+// follows the line's temperature at the opening.
+nlohmann::json warming_shut_line() {
+    return nlohmann::json::parse(R"({
+  "network": {"branches": [{
+    "start": {"x": -10000.0, "depth": 300.0},
+    "pipe_defaults": {"diameter": 0.3048, "roughness": 4.5e-5, "heat_transfer": 5.0,
+                      "ambient_temperature": 6.0},
+    "pipes": [{"end": {"x": -5000.0, "depth": 305.0}}, {"end": {"x": 0.0, "depth": 300.0}}]}]},
+  "inlets": [{"branch": 1, "rate": 40.0, "temperature": 40.0, "closing_time": 10.0}],
+  "outlet": {"pressure": 5.0e6, "closing_time": 10.0},
+  "leak": {"branch": 1, "position": 5000.0, "diameter": 0.025, "back_pressure": 3182084.0975},
+  "fluid": {"black_oil": {"gas_density": 0.85, "oil_density": 860.0, "gor": 2.0, "water_cut": 20.0}},
+  "run": {"end_time": 3600.0}
+})");
+}
+}  // namespace
+
+// The rupture as given and with the step held at 0.2 s, and the warming line
+// at 0.1 s, must agree. The rupture's hole used to open one warm-up step late,
+// a tenth open at once as shipped against a twenty-fifth at 0.2 s: its release
+// stood 0.9 % above the held run's, its peak 0.6 %. The warming line's
+// temperature took the single-precision rounding of its stored energy once a
+// step, 0.4 K more cooling at the hole with the step held at 0.1 s: its
+// release moved 0.41 %.
+TEST(HeldStep, a_rupture_and_a_warming_line_release_the_same_at_a_held_step) {
+    struct Case {
+        const char* name;
+        nlohmann::json (*make)();
+        double max_step;
+    };
+    const Case cases_[] = {{"rupture", rupture_line, 0.2}, {"warming", warming_shut_line, 0.1}};
+    for (const Case& k : cases_) {
+        SCOPED_TRACE(k.name);
+        std::vector<DischargeSummary> s;
+        for (double step : {0.0, k.max_step}) {
+            nlohmann::json j = k.make();
+            if (step > 0.0) j["run"]["max_step"] = step;
+            const std::string name = std::string(k.name) + (step > 0.0 ? "_held" : "_given");
+            cases::Case c = cases::parse_case(j.dump(), name);
+            const family::Outcome o =
+                family::run(c, (testrun::scratch("held_step") / name).string());
+            ASSERT_EQ(o.ierr, 0) << name << ": " << o.message;
+            s.push_back(o.summary);
+        }
+        ASSERT_GT(s[0].total_mass, 1000.0f);
+        EXPECT_LT(std::fabs(s[1].total_mass / s[0].total_mass - 1.0f), 0.002f);
+        EXPECT_LT(std::fabs(s[1].peak_total_mass / s[0].peak_total_mass - 1.0f), 0.003f);
+    }
+}
