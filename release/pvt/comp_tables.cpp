@@ -387,6 +387,41 @@ NodeVerdict judge_node(const double* lnk_wilson, const double* lnk_prev_column, 
     return NodeVerdict::ONE_PHASE;
 }
 
+// Where a node is liquid and its cubic has one root, the gas values the flash
+// leaves there are the liquid's (the same root of the same composition, a
+// few parts in a million apart). The lookup interpolates a gas present in the
+// cell between the nodes, so such a node took the liquid's density into the
+// gas: at -120 C and 1.1 MPa a 98/2 methane-ethane gas read 46 kg/m3 for the
+// 17 of its vapour root, as the -155 C column's gas jumped from 29 to the
+// liquid's 476 kg/m3 between 1 and 1.5 MPa, and a gas line blowing down into
+// that interval took in mass at a falling pressure and held at the grid's
+// 1 MPa. Below the feed's pseudo-critical temperature (tkay, K) the gas of
+// the column's highest lower pressure where it has a root of its own stands
+// in there, its enthalpy that far above the liquid's; above it the
+// liquid-labelled fluid is the dense one that the gas-labelled nodes beside
+// it continue, and its values are the gas's as well. Labels and liquid
+// values stay as they are.
+constexpr double SAME_ROOT = 1.0e-3;
+constexpr int GAS_TABLES[6] = {0, 2, 4, 7, 9, 13};
+constexpr int GAS_ENTHALPY = 11, LIQUID_ENTHALPY = 12;
+void carry_gas_into_liquid(PVTBLK& blk, double tkay) {
+    for (int j = 0; j < blk.NT; ++j) {
+        if (!(blk.T[j] + 273.15 < tkay)) continue;
+        int own = 0;
+        for (int i = 1; i < blk.NP; ++i) {
+            const float rog = blk.TAB[0][i][j], rol = blk.TAB[1][i][j];
+            if (!(blk.TAB[6][i][j] == 0.0f && std::fabs(rog - rol) <= SAME_ROOT * rol)) {
+                own = i;
+                continue;
+            }
+            for (const int k : GAS_TABLES) blk.TAB[k][i][j] = blk.TAB[k][own][j];
+            blk.TAB[GAS_ENTHALPY][i][j] =
+                blk.TAB[LIQUID_ENTHALPY][i][j] +
+                (blk.TAB[GAS_ENTHALPY][own][j] - blk.TAB[LIQUID_ENTHALPY][own][j]);
+        }
+    }
+}
+
 }  // namespace
 
 void COMPTB(const COMPREC& comp, PVTBLK& blk, int32_t& IERR, char* MSG, int32_t LMSG) {
@@ -715,6 +750,7 @@ extern "C" RELEASE_API void RELEASE_CALL COMPPVT(COMPREC* comp, PVTBLK* pvtblk, 
         }
         int32_t ierr = 0;
         COMPTB(c, blk, ierr, MSG, msg_len);
+        const double tkay = kay_temperature();
         if (ierr != 0) *IERR = ierr;
         // A composition whose tables break down somewhere on the grid is not
         // a fluid the run can use; the caller's block stays as it was.
@@ -727,6 +763,7 @@ extern "C" RELEASE_API void RELEASE_CALL COMPPVT(COMPREC* comp, PVTBLK* pvtblk, 
         blk.GORST = x >= 0.99999f ? 999999.0f : (x / rog) / ((1.0f - x) / rol);
         blk.ROGST = std::max(rog, 0.0f);
         blk.ROLST = std::max(rol, 0.0f);
+        carry_gas_into_liquid(blk, tkay);
         fault = ierr == 0 ? PVTPHY(blk, true) : std::string();
         if (!fault.empty())
             return refuse(*IERR, MSG, msg_len, "COMPOSITION TABLES NOT PHYSICAL: " + fault);

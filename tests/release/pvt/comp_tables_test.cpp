@@ -9,6 +9,7 @@
 #include "pvt/pvt.h"
 #include "run/errors.h"
 #include "run/routines.h"
+#include "run/state.h"
 
 using namespace rel;
 
@@ -146,7 +147,8 @@ TEST(CompPvt, PureMethaneGridAndStandardWords) {
 // a single flash of the same feed (catalogue rows, mole fractions, pressure
 // in atm) gives the phase densities stored at 1.5 MPa in the columns of -155,
 // -105 and -90 C of a 98/2 methane-ethane gas (a liquid, a split and a gas),
-// and not those of the next column.
+// and not those of the next column. (The liquid has no gas: its gas values
+// are the test below's.)
 TEST(CompPvt, EveryColumnHoldsTheFlashAtItsOwnTemperature) {
     Result r = build(record({{4, 98.0f}, {5, 2.0f}}));
     ASSERT_EQ(r.ierr, 0);
@@ -158,7 +160,9 @@ TEST(CompPvt, EveryColumnHoldsTheFlashAtItsOwnTemperature) {
         const float t = r.blk.T[j];
         SCOPED_TRACE(testing::Message() << t << " C");
         FlashPoint f = flash_point(2, rows, z, t + 273.15, 1.5e6 / 101325.0);
-        EXPECT_NEAR(r.blk.TAB[0][i][j] / f.ROG, 1.0, 1e-3);
+        if (j > 0) {
+            EXPECT_NEAR(r.blk.TAB[0][i][j] / f.ROG, 1.0, 1e-3);
+        }
         EXPECT_NEAR(r.blk.TAB[1][i][j] / f.ROL, 1.0, 1e-3);
         EXPECT_GT(std::fabs(r.blk.TAB[1][i][j + 1] / f.ROL - 1.0), 1e-2);
     }
@@ -217,8 +221,10 @@ TEST(CompPvt, TablesAreFiniteAndPhysicalForGasAndCondensate) {
                 EXPECT_GT(b.TAB[7][i][j], 0.0f);              // viscosities
                 EXPECT_GT(b.TAB[8][i][j], 0.0f);
                 // gas denser with P where there is gas (at a compressed
-                // liquid's node the gas table holds one of the equation's
-                // roots of the liquid's composition, liquid-like or not)
+                // liquid's node the gas table holds the gas root of the
+                // liquid's composition, or where the equation has one root
+                // only, below the pseudo-critical temperature, the gas of
+                // the column's nearest lower pressure with a root of its own)
                 if (i > 0 && b.TAB[6][i][j] > 0.0f && b.TAB[6][i - 1][j] > 0.0f) {
                     EXPECT_GT(b.TAB[0][i][j], b.TAB[0][i - 1][j]);
                 }
@@ -495,4 +501,42 @@ TEST(CompPvt, TablesOfBothKindsServeTheSharedTemperatureRange) {
     };
     EXPECT_EQ(std::min(low(comp.blk), low(oil)), float(RELEASE_TABLES_COLDEST_SERVED));
     EXPECT_EQ(std::max(high(comp.blk), high(oil)), float(RELEASE_TABLES_WARMEST_SERVED));
+}
+
+// Below the bubble line of a column the gas is still read between the nodes
+// of its cell. A 98/2 methane-ethane gas at -155 C is liquid from 0.2 MPa up
+// and its cubic has one root from 1.5 MPa, at -105 C from 3 MPa: the gas
+// read in the cells beside them is the vapour root of the feed's
+// Peng-Robinson cubic, worked by a script from the same critical constants
+// (methane 190.6 K, 45.82 atm, 0.013; ethane 305.4 K, 48.2 atm, 0.098; kij
+// 0.01). Between the nodes 50 K apart the tables hold it within 15 %; with
+// the liquid's values standing in for the gas at those nodes it read 2.6 to
+// 8 times the root (46 kg/m3 at -120 C and 1.1 MPa, 203 at -130 C and
+// 1.4 MPa), and a gas line blowing down held there at the grid's 1 MPa.
+TEST(CompPvt, GasBesideALiquidNodeIsTheVapourRoot) {
+    Result r = build(record({{4, 98.0f}, {5, 2.0f}}));
+    ASSERT_EQ(r.ierr, 0) << r.msg;
+    INICOM();
+    UNPACK(r.blk);
+    struct Case {
+        float t, p;
+        double rho;  // kg/m3
+    };
+    const Case cases[] = {
+        {-130.0f, 1.10e6f, 19.7}, {-130.0f, 1.25e6f, 23.8}, {-130.0f, 1.40e6f, 28.8},
+        {-120.0f, 1.10e6f, 17.4}, {-120.0f, 1.25e6f, 20.6}, {-120.0f, 1.40e6f, 24.1},
+        {-110.0f, 1.25e6f, 18.3}, {-110.0f, 1.50e6f, 23.3}, {-110.0f, 2.00e6f, 35.9},
+    };
+    for (const Case& k : cases) {
+        char buf[MSGLEN];
+        setmsg(buf, MSGLEN, "");
+        PvtOut o{};
+        int32_t below = 0, ierr = 0;
+        const int32_t it = TBLOC(k.t, PVTCOM.TT.data(), PVTCOM.NT, 2);
+        const int32_t ip = TBLOC(k.p, PVTCOM.PP.data(), PVTCOM.NP, 2);
+        PVTLUP(it, ip, k.p, k.t, o, TRUE_, below, 0, ierr, buf, MSGLEN);
+        ASSERT_EQ(ierr, 0) << msgtext(buf, MSGLEN);
+        EXPECT_GT(o.RS, 0.0f) << k.t << " C " << k.p << " Pa";
+        EXPECT_NEAR(o.ROG / k.rho, 1.0, 0.15) << k.t << " C " << k.p << " Pa";
+    }
 }
