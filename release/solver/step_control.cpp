@@ -33,7 +33,14 @@ namespace {
 // - the leak: the change of its flow over the step, relative to the flow
 //   (not below a twentieth of its peak), against LEAK_TARGET, so that the
 //   rise after the opening and every fall of the release take at least
-//   some thirty steps.
+//   some thirty steps. A step whose flow stays below that twentieth at both
+//   ends is left to the mass step (the hole's section is among those it
+//   watches): there the flow has all but ended and what still changes it is
+//   a flutter of the hole's section that follows the step (a cycle of four
+//   steps as shipped, of some nine at 0.05 s) or the hole opening and
+//   shutting as the line's pressure crosses the outside one, at every step.
+//   Chasing those, the three-branch network's last 1,400 s, at under 2 % of
+//   its peak, took 8,400 steps for a release that moved by 0.01 %.
 // The next step is the one just made scaled by target / indicator, never
 // below half of it, and never above what the pressure test and the Courant
 // limit allow. It acts from the period before the leak opens: the
@@ -69,7 +76,9 @@ double leak_flow_change() {
     const double w = LEKRES.LEAKFLOW, w0 = R.LKPREV;
     R.LKPREV = LEKRES.LEAKFLOW;
     if (EQUIPM.NLEAK < 1) return 0.0;
-    const double ref = std::max({std::fabs(w), std::fabs(w0), 0.05 * LEKRES.PKTOT(1), 1.0e-3});
+    const double floor = 0.05 * LEKRES.PKTOT(1);
+    if (std::max(std::fabs(w), std::fabs(w0)) < floor) return 0.0;
+    const double ref = std::max({std::fabs(w), std::fabs(w0), floor, 1.0e-3});
     return std::fabs(w - w0) / ref / LEAK_TARGET;
 }
 
