@@ -206,4 +206,9 @@ Outcome run(cases::Case& c, const std::string& stem) {
     return o;
 }
 
+Outcome run(const std::string& json, const std::string& name, const std::string& stem) {
+    cases::Case c = cases::parse_case(json, name);
+    return run(c, stem);
+}
+
 }  // namespace family

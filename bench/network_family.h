@@ -41,5 +41,7 @@ struct Outcome {
     int64_t steps = 0;  // completed time steps of the run
 };
 Outcome run(cases::Case& c, const std::string& stem);
+// The same for a case file's text; `name` names the case in its messages.
+Outcome run(const std::string& json, const std::string& name, const std::string& stem);
 
 }  // namespace family

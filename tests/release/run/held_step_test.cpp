@@ -45,18 +45,22 @@ nlohmann::json liquid_line() {
 })");
 }
 
+// One run of a case under this test's scratch folder, its largest step held
+// at max_step where that is above 0.
+family::Outcome run_case(nlohmann::json j, const std::string& name, double max_step = 0.0) {
+    if (max_step > 0.0) j["run"]["max_step"] = max_step;
+    return family::run(j.dump(), name, (testrun::scratch("held_step") / name).string());
+}
+
 struct Held {
     double p_in = 0.0, q_out = 0.0;  // just before the leak opens
     double swing = 0.0;              // the largest move of the inlet pressure after it
 };
 
 Held run_held(double max_step, const std::string& name) {
-    nlohmann::json j = liquid_line();
-    if (max_step > 0.0) j["run"]["max_step"] = max_step;
-    cases::Case c = cases::parse_case(j.dump(), name);
-    const fs::path stem = testrun::scratch("held_step") / name;
-    const family::Outcome o = family::run(c, stem.string());
+    const family::Outcome o = run_case(liquid_line(), name, max_step);
     EXPECT_EQ(o.ierr, 0) << o.message;
+    const fs::path stem = testrun::scratch("held_step") / name;
     const testrun::ResultRows r = testrun::result_rows_of_file(stem.string() + ".plt");
     Held h;
     if (r.rows.empty()) {
@@ -137,8 +141,7 @@ TEST(HeldStep, a_hair_moves_the_release_of_a_draining_riser_by_a_hair) {
                                 {"riser_rate", 0.0, 40.0 * (1.0 + 1e-5)}};
     std::vector<DischargeSummary> s;
     for (const Variant& v : variants) {
-        cases::Case c = cases::parse_case(riser_line(v.shift, v.rate).dump(), v.name);
-        const family::Outcome o = family::run(c, (testrun::scratch("held_step") / v.name).string());
+        const family::Outcome o = run_case(riser_line(v.shift, v.rate), v.name);
         ASSERT_EQ(o.ierr, 0) << v.name << ": " << o.message;
         s.push_back(o.summary);
     }
@@ -210,12 +213,8 @@ TEST(HeldStep, a_rupture_and_a_warming_line_release_the_same_at_a_held_step) {
         SCOPED_TRACE(k.name);
         std::vector<DischargeSummary> s;
         for (double step : {0.0, k.max_step}) {
-            nlohmann::json j = k.make();
-            if (step > 0.0) j["run"]["max_step"] = step;
             const std::string name = std::string(k.name) + (step > 0.0 ? "_held" : "_given");
-            cases::Case c = cases::parse_case(j.dump(), name);
-            const family::Outcome o =
-                family::run(c, (testrun::scratch("held_step") / name).string());
+            const family::Outcome o = run_case(k.make(), name, step);
             ASSERT_EQ(o.ierr, 0) << name << ": " << o.message;
             s.push_back(o.summary);
         }

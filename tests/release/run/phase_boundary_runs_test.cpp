@@ -32,8 +32,7 @@ json fixture(const std::string& name) {
 }
 
 family::Outcome run(const json& j, const std::string& stem) {
-    cases::Case c = cases::parse_case(j.dump(), stem);
-    return family::run(c, (testrun::scratch("phase_boundary") / stem).string());
+    return family::run(j.dump(), stem, (testrun::scratch("phase_boundary") / stem).string());
 }
 
 // The values of the result file's column of a variable at a position

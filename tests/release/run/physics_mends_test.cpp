@@ -34,8 +34,7 @@ protected:
     void SetUp() override { dir_ = testrun::scratch("physics"); }
     // One RELEASE run of a case text; the library's state stays for the checks.
     family::Outcome run(const std::string& json, const std::string& name) {
-        cases::Case c = cases::parse_case(json, name);
-        return family::run(c, (dir_ / name).string());
+        return family::run(json, name, (dir_ / name).string());
     }
     std::string file(const std::string& name) const {
         std::ifstream in(dir_ / name, std::ios::binary);

@@ -41,8 +41,7 @@ std::filesystem::path black_oil_line_file() {
 }
 
 family::Outcome run(const std::string& json, const std::string& name) {
-    cases::Case c = cases::parse_case(json, name);
-    return family::run(c, (testrun::scratch("warmup_settles") / name).string());
+    return family::run(json, name, (testrun::scratch("warmup_settles") / name).string());
 }
 
 // A run that succeeds and finds its warm-up settled.
