@@ -66,6 +66,16 @@ protected:
         INICOM();
         UNPACK(bilinear_block());
     }
+    // n ordinary sections at 20 C, each starting a chain of its own, for the
+    // section update.
+    static void ordinary_sections(int n) {
+        PIPGEO.NSEC = n;
+        for (int s = 1; s <= n; ++s) {
+            NETDSC.KSEC(s) = 0;
+            NETDSC.JBND(s) = 0;
+            SECVAR.TM(s) = 20.0f;
+        }
+    }
 };
 
 }  // namespace
@@ -265,11 +275,8 @@ TEST_F(PvtLookup, TableCheckRefusesWhatTheLookupCannotUse) {
 }
 
 TEST_F(PvtLookup, SectionUpdateChecksClampsAndChains) {
-    PIPGEO.NSEC = 4;
+    ordinary_sections(4);
     for (int s = 1; s <= 4; ++s) {
-        NETDSC.KSEC(s) = 0;
-        NETDSC.JBND(s) = 0;
-        SECVAR.TM(s) = 20.0f;
         SECVAR.MG(s) = 1.0f;
         SECVAR.MLT(s) = 2.0f;
     }
@@ -310,11 +317,8 @@ TEST_F(PvtLookup, SectionUpdateReadsTheStepsStartingGasFractionInItsOwnCell) {
     // from the update: the table's value there at the section's (clamped)
     // temperature, bit for bit what its own lookup gives, and none where the
     // pressure did not move or the update does not serve the section.
-    PIPGEO.NSEC = 4;
+    ordinary_sections(4);
     for (int s = 1; s <= 4; ++s) {
-        NETDSC.KSEC(s) = 0;
-        NETDSC.JBND(s) = 0;
-        SECVAR.TM(s) = 20.0f;
         SECVAR.PT(s) = 3.5e6f;
         SECVAR.DPT(s) = 5.0e6f;  // started 2.5 MPa lower, in the next interval down
     }
