@@ -130,6 +130,42 @@ double inv(float rho) { return rho > 0.0f ? 1.0 / rho : 0.0; }
 // renew goes back into its pressure.
 constexpr double TVOL = 20.0;
 
+// What the temperature change of a pressure change adds to the section's
+// compressibility C, 1/Pa (never more than 0). The energy step that follows
+// keeps the section's energy: a compression warms its contents and an
+// expansion cools them, by dT/dp = sum M (1/rho - dh/dp) / sum M cp (the
+// isentrope; the wall's heat over the step and the latent heat of the gas
+// the temperature change moves between the phases damp it), and warmer
+// contents, with that gas, take more volume. A gas at 150 bar is
+// thus stiffer by cp/cv, about 2, than at its temperature. Left out, the
+// difference came back as a volume error through the feedback some TVOL
+// later: a pressure that lagged the mass, which drove the sound waves of a
+// long gas line instead of damping them. Its warm-up never settled: 2 m/s
+// sloshing at 40 km wavelength where wall friction at that velocity
+// balanced the drive, its outlet's check valve opening and shutting, and
+// the line 20 t lighter or heavier as the step went.
+double thermal_compressibility(int i, double dt) {
+    const auto& S = SECVAR;
+    const double ig = inv(S.ROG(i)), il = inv(S.ROL(i));
+    const double mg = S.MG(i), ml = double(S.ML(i)) + S.MD(i);
+    double heat = mg * S.CPG(i) + ml * S.CPL(i) + double(PIPGEO.QWV(i)) * dt;
+    double volume = mg * S.DRGT(i) * ig * ig + ml * S.DRLT(i) * il * il;
+    // Gas leaving the liquid as the temperature rises, kg/(m3 K), limited as
+    // the energy step limits it: neither phase below 0 over a step that
+    // changes the temperature as the last one did.
+    double release = (mg + ml) * S.DRST(i);
+    const double dth = double(S.DTM(i)) * dt;
+    if (std::fabs(dth) > 1.0e-5) {
+        if (mg + release * dth < 0.0) release = -mg / dth;
+        if (ml - release * dth < 0.0) release = ml / dth;
+    }
+    heat += (double(S.HG(i)) - S.HL(i)) * release;
+    volume -= (ig - il) * release;
+    if (!(heat > 0.0)) return 0.0;
+    const double dtdp = (mg * (ig - S.DHGP(i)) + ml * (il - S.DHLP(i))) / heat;
+    return std::min(0.0, dtdp * volume);
+}
+
 }  // namespace
 
 bool wall_boundary(int i) {
@@ -320,6 +356,7 @@ void pressure_row(const PvRows& R, int i) {
     // late, which in a liquid-filled section swings the pressure up and down
     // every other step.
     C += std::max(0.0, -double(S.DRSP(i)) * (double(S.MG(i)) + S.MLT(i)) * (ig - il));
+    if (RUNCTL.ITEMP > 0) C += thermal_compressibility(i, dt);
     C = std::max(C, 4.5e-10);
     double rhs = C * S.PT(i);
     const double f = dt / dx;

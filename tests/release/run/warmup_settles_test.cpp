@@ -11,6 +11,7 @@
 //   downstream one half the time) a wave of holdup five sections long ran
 //   through the line for the whole warm-up, and where it stood at the
 //   opening set the peak: the line 0.5 m longer moved it by 0.8 %.
+// - an insulated gas line: see the test below.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -84,14 +85,19 @@ int32_t RELEASE_CALL note_outlet(int32_t) {
     return 0;
 }
 
-// One black-oil run of a case with note_outlet as its progress callback.
+// One run of a case with note_outlet as its progress callback.
 int32_t run_noting_the_outlet(const std::string& json, const std::string& name) {
     cases::Case c = cases::parse_case(json, name);
     cases::Fluid& f = c.fluid;
     char msg[256];
     int32_t ierr = 0;
-    BLACKOIL(&f.gas_density, &f.oil_density, &f.gor, &f.water_cut, &c.input->pvt, &ierr, msg,
-             sizeof msg);
+    if (f.kind == cases::Fluid::Kind::BlackOil) {
+        BLACKOIL(&f.gas_density, &f.oil_density, &f.gor, &f.water_cut, &c.input->pvt, &ierr, msg,
+                 sizeof msg);
+    } else {
+        COMPREC comp = cases::make_comprec(f);
+        COMPPVT(&comp, &c.input->pvt, &ierr, msg, sizeof msg);
+    }
     if (ierr != 0) return ierr;
     outlet = OutletSteps{};
     const std::string path = (testrun::scratch("warmup_settles") / name).string() + ".$$$";
@@ -132,6 +138,59 @@ TEST(WarmupSettles, black_oil_line_outlet_flow_holds_the_inflow_step_by_step) {
         ASSERT_GT(outlet.steps, 100);
         EXPECT_GT(outlet.lo, 0.99 * qin);
         EXPECT_LT(outlet.hi, 1.01 * qin);
+    }
+}
+
+namespace {
+
+// A 20 km 24-inch line of a 98/2 methane-ethane gas with no heat exchange,
+// 1 kg/s in at 7 C and 150 bar at the outlet, whose check valve shuts on a
+// flow that turns back; the line starts at 165 bar.
+nlohmann::json insulated_gas_line() {
+    return nlohmann::json::parse(R"({
+  "network": {"branches": [{
+    "start": {"x": -20000.0, "depth": 80.0},
+    "pipe_defaults": {"diameter": 0.6096, "roughness": 2e-05, "heat_transfer": 0.0,
+                      "ambient_temperature": 7.0},
+    "pipes": [{"end": {"x": 0.0, "depth": 80.0}, "sections": 10}]}]},
+  "inlets": [{"branch": 1, "rate": 1.0, "temperature": 7.0, "closing_time": 0.0}],
+  "outlet": {"pressure": 1.5e7, "closing_time": 0.5},
+  "leak": {"branch": 1, "position": 19990.0, "diameter": 0.01, "back_pressure": 8.0e5},
+  "fluid": {"composition": [
+    {"name": "methane", "model": 4, "mole_percent": 98.0, "mole_weight": 16.043},
+    {"name": "ethane", "model": 5, "mole_percent": 2.0, "mole_weight": 30.07}]},
+  "run": {"end_time": 600.0, "temperature_calculation": true}
+})");
+}
+
+}  // namespace
+
+// A gas compressed in a pipe with no heat exchange warms, and warm gas takes
+// more room: the line is stiffer than at its temperature, by cp/cv (about 2
+// at 150 bar). While the pressure row took the gas at its temperature and the
+// difference came back through the volume error some 20 s later, the pressure
+// lagged the mass and drove the line's sound waves: the gas sloshed through
+// the whole warm-up and the outlet's check valve opened and shut, the outlet
+// carrying 0 to 14.7 kg/s a step against 1 kg/s in (a 100 km line: 2 m/s in
+// the line, its mass at the opening 20 t apart between steps). The outlet
+// must carry the inflow at every step over the warm-up's last 2,000 s, as
+// given and with the step held at 0.5 s. What is left (2-5 %) is the warm
+// inflow displacing the colder gas the blow-down from 165 bar left: 3 kg/m3
+// lighter at 0.025 m/s, 0.02 kg/s.
+TEST(WarmupSettles, an_insulated_gas_line_carries_its_inflow_out_at_every_step) {
+    const nlohmann::json given = insulated_gas_line();
+    nlohmann::json held = given;
+    held["run"]["max_step"] = 0.5;
+    const std::pair<const char*, const nlohmann::json*> lines[] = {
+        {"as given", &given},
+        {"held at 0.5 s", &held},
+    };
+    for (const auto& [what, line] : lines) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(run_noting_the_outlet(line->dump(), "insulated_gas"), 0);
+        ASSERT_GT(outlet.steps, 100);
+        EXPECT_GT(outlet.lo, 0.95);
+        EXPECT_LT(outlet.hi, 1.08);
     }
 }
 
