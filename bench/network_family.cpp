@@ -170,7 +170,7 @@ std::vector<Member> members() {
     return all;
 }
 
-Outcome run(cases::Case& c, const std::string& stem) {
+Outcome run(cases::Case& c, const std::string& stem, ReleaseProgressFn progress) {
     Outcome o;
     auto trimmed = [](const char* msg, int len) {
         int n = len;
@@ -196,19 +196,19 @@ Outcome run(cases::Case& c, const std::string& stem) {
     }
     const std::string path = stem + ".$$$";
     ReleaseInput& in = *c.input;
-    ReleaseProgressFn none = nullptr;
     std::memset(msg, ' ', sizeof msg);
     RELEASE(&in.net, in.br, &in.bnd, &in.lek, &in.pvt, &c.control, &o.summary, path.c_str(),
-            static_cast<int32_t>(path.size()), &none, &ierr, msg, 256);
+            static_cast<int32_t>(path.size()), &progress, &ierr, msg, 256);
     o.ierr = ierr;
     o.message = trimmed(msg, 256);
     o.steps = rel::RUNCTL.NINTGR;
     return o;
 }
 
-Outcome run(const std::string& json, const std::string& name, const std::string& stem) {
+Outcome run(const std::string& json, const std::string& name, const std::string& stem,
+            ReleaseProgressFn progress) {
     cases::Case c = cases::parse_case(json, name);
-    return run(c, stem);
+    return run(c, stem, progress);
 }
 
 }  // namespace family

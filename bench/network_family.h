@@ -32,7 +32,8 @@ Member network(int sections, float end_time);
 
 // One RELEASE run of a case: fills the fluid-property tables (BLACKOIL or
 // COMPPVT) and calls RELEASE with the result path `stem` + ".$$$", so that
-// the run writes `stem`.plt and `stem`.log.
+// the run writes `stem`.plt and `stem`.log. `progress`, when given, is the
+// run's progress callback (called once per step).
 struct Outcome {
     int32_t ierr = 0;
     std::string message;  // trailing blanks removed
@@ -40,8 +41,9 @@ struct Outcome {
     DischargeSummary summary{};
     int64_t steps = 0;  // completed time steps of the run
 };
-Outcome run(cases::Case& c, const std::string& stem);
+Outcome run(cases::Case& c, const std::string& stem, ReleaseProgressFn progress = nullptr);
 // The same for a case file's text; `name` names the case in its messages.
-Outcome run(const std::string& json, const std::string& name, const std::string& stem);
+Outcome run(const std::string& json, const std::string& name, const std::string& stem,
+            ReleaseProgressFn progress = nullptr);
 
 }  // namespace family

@@ -577,3 +577,133 @@ TEST_F(PhysicsRun, HighPressureWarningNamesTheSectionWithinItsBranch) {
     EXPECT_NE(o.message.find(where), std::string::npos) << o.message;
     EXPECT_NE(file("three_branch_x30.log").find(where), std::string::npos);
 }
+
+namespace {
+
+// A 30 km 24-inch horizontal line in 1 km sections of a still 98/2
+// methane-ethane gas, held at `pressure` Pa by its open outlet with no flow
+// at its inlet, brought to the 7 C sea through the warm-up, with a hole of
+// `hole` m 10 m from the inlet to the air. The sea takes some 170 s (30 bar)
+// to 1,500 s (150 bar) to take up a difference of the gas's temperature,
+// against the few seconds a pressure front takes to pass a section.
+std::string still_gas_line(double pressure, double hole) {
+    std::ostringstream o;
+    o.precision(17);
+    o << R"({
+  "network": {"branches": [{
+    "start": {"x": -30000.0, "depth": 80.0},
+    "pipe_defaults": {"diameter": 0.6096, "roughness": 2e-05, "heat_transfer": 50.0,
+                      "ambient_temperature": 7.0},
+    "pipes": [{"end": {"x": 0.0, "depth": 80.0}, "sections": 30}]}]},
+  "inlets": [{"branch": 1, "rate": 0.0, "temperature": 7.0, "closing_time": -1.0}],
+  "outlet": {"pressure": )"
+      << pressure << R"(, "closing_time": -1.0},
+  "leak": {"branch": 1, "position": 10.0, "diameter": )"
+      << hole << R"(, "back_pressure": 1.0e5},
+  "fluid": {"composition": [
+    {"name": "methane", "model": 4, "mole_percent": 98.0, "mole_weight": 16.043},
+    {"name": "ethane", "model": 5, "mole_percent": 2.0, "mole_weight": 30.07}]},
+  "run": {"end_time": 600.0, "temperature_calculation": true}
+})";
+    return o.str();
+}
+
+// The pressures of the sections nearest the hole (0.5 km from the inlet),
+// 4.5 km and 14.5 km on, at every step of the first minute after the leak
+// opens, and the temperatures at the opening.
+constexpr int kNear = 2, kFirst = 6, kSecond = 16;  // section 1 is the inlet's cell
+struct PressureTrace {
+    std::vector<double> t, near, first, second;
+    double tmin = INFINITY, tmax = -INFINITY;
+} trace;
+
+int32_t RELEASE_CALL note_pressures(int32_t) {
+    const double t = RUNCTL.TIME - RELEASE_LEAK_OPENS;
+    if (t < 0.0 || t > 60.0) return 0;
+    if (trace.t.empty()) {
+        for (int s = 2; s < PIPGEO.NSEC; ++s) {
+            trace.tmin = std::min<double>(trace.tmin, SECVAR.TM(s));
+            trace.tmax = std::max<double>(trace.tmax, SECVAR.TM(s));
+        }
+    }
+    trace.t.push_back(t);
+    trace.near.push_back(SECVAR.PT(kNear));
+    trace.first.push_back(SECVAR.PT(kFirst));
+    trace.second.push_back(SECVAR.PT(kSecond));
+    return 0;
+}
+
+// Value of a recorded series at time t, linear between steps.
+double at(const std::vector<double>& t, const std::vector<double>& v, double when) {
+    const auto hi = std::lower_bound(t.begin(), t.end(), when);
+    if (hi == t.begin()) return v.front();
+    if (hi == t.end()) return v.back();
+    const size_t k = static_cast<size_t>(hi - t.begin());
+    const double f = (when - t[k - 1]) / (t[k] - t[k - 1]);
+    return v[k - 1] + f * (v[k] - v[k - 1]);
+}
+
+// First time the drop of `with` below `without` (the same line with a hole
+// too small to matter) reaches `drop`; NaN if it never does.
+double first_drop(const PressureTrace& with, const std::vector<double>& pw,
+                  const PressureTrace& without, const std::vector<double>& po, double drop) {
+    double tb = 0.0, db = 0.0;
+    for (size_t k = 0; k < with.t.size(); ++k) {
+        const double d = at(without.t, po, with.t[k]) - pw[k];
+        if (d >= drop) return k == 0 ? with.t[k] : tb + (with.t[k] - tb) * (drop - db) / (d - db);
+        tb = with.t[k];
+        db = d;
+    }
+    return NAN;
+}
+
+}  // namespace
+
+// A hole opening in a still gas line sends a pressure drop along it at the
+// gas's sound speed. The energy step keeps each section's energy, so the gas
+// a wave compresses or expands warms or cools on the way: the speed is the
+// adiabatic one, faster than at the gas's temperature by sqrt(cp/cv).
+// Independent values for the 98/2 gas at 7 C (Peng-Robinson 1976 with no
+// interaction coefficient, Tc, Pc and omega of methane and ethane 190.56 K,
+// 45.99 bar, 0.011 and 305.32 K, 48.72 bar, 0.099; ideal-gas cp of the
+// polynomials of Poling, Prausnitz and O'Connell, 5th ed.; cv from the
+// equation's departure, c^2 = cp/cv (dp/drho)_T, worked in a short script):
+//     30 bar: 22.9 kg/m3, cp/cv 1.434, 416 m/s adiabatic, 348 m/s at its temperature
+//    150 bar: 142 kg/m3,  cp/cv 2.019, 455 m/s adiabatic, 320 m/s at its temperature
+// The front is where the drop below the same line with a 2 mm hole (in
+// which any movement left from the warm-up cancels) reaches half the drop
+// next to the hole. While the pressure row took the gas at its temperature,
+// the front between 4.5 and 14.5 km ran at 362 m/s at 30 bar and 333 m/s at
+// 150 bar (where the warm-up left the line sloshing by 4 bar), near the
+// speeds at the gas's temperature. The 2 cm hole keeps the drop below 0.1 %
+// of the pressure and the gas behind it below 0.3 m/s, whose wall friction
+// over the 10 km takes a few per cent of the drop.
+TEST_F(PhysicsRun, PressureFrontInAGasLineRunsAtTheAdiabaticSoundSpeed) {
+    const struct Case {
+        double pressure;
+        double adiabatic, at_temperature;  // m/s
+    } cases[] = {{3.0e6, 416.2, 347.6}, {1.5e7, 454.6, 320.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pressure / 1e5 << " bar");
+        PressureTrace without, with;
+        for (auto& [hole, into] : {std::pair{0.002, &without}, std::pair{0.02, &with}}) {
+            trace = PressureTrace{};
+            const family::Outcome o = family::run(still_gas_line(c.pressure, hole), "front",
+                                                  (dir_ / "front").string(), note_pressures);
+            ASSERT_EQ(o.ierr, 0) << o.message;
+            ASSERT_GT(trace.t.size(), 20u);
+            // At the sea's temperature when the leak opens, as the values assume.
+            EXPECT_NEAR(trace.tmin, 7.0, 0.1);
+            EXPECT_NEAR(trace.tmax, 7.0, 0.1);
+            *into = trace;
+        }
+        const double near = at(without.t, without.near, 10.0) - at(with.t, with.near, 10.0);
+        ASSERT_GT(near, 0.0);
+        const double t1 = first_drop(with, with.first, without, without.first, 0.5 * near);
+        const double t2 = first_drop(with, with.second, without, without.second, 0.5 * near);
+        ASSERT_TRUE(std::isfinite(t1) && std::isfinite(t2)) << t1 << " s, " << t2 << " s";
+        const double speed = 10000.0 / (t2 - t1);
+        EXPECT_NEAR(speed, c.adiabatic, 0.05 * c.adiabatic)
+            << "at the gas's temperature it would be " << c.at_temperature << " m/s";
+    }
+}
