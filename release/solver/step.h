@@ -70,9 +70,15 @@ PvRows pv_rows();
 // Relative pressure-change indicator of one section.
 float dpr_indicator(double P, float PT, float DPTO, double HT);
 // The step the accuracy of the step of length ht just made allows for the
-// next (infinite where it sets no limit, and before the period ahead of the
-// leak's opening); keeps the rates it compares with for the next call.
+// next, and no longer than bridging_step() (infinite where it sets no limit,
+// and before the period ahead of the leak's opening); keeps the rates it
+// compares with for the next call.
 double accuracy_step(double ht, double time);
+// The longest step at which a boundary where the liquid runs back against
+// the gas, with its closure between the slug and the stratified laws, still
+// follows the bridging of the pipe there: 5 sqrt(D/g) at the narrowest such
+// boundary; infinite where there is none.
+double bridging_step();
 // The step after a cut at indicator r.
 double cut_step(double HT, float r, float HTMIN, float HTSAF, float DPRRED);
 // Largest indicator over the sections that take part in the test, from the

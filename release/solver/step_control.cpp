@@ -108,10 +108,55 @@ void land_on_opening(double time, double last, double& ht, float htmin) {
 
 }  // namespace
 
+// Where the liquid runs back down through a boundary while the gas rises
+// through it, and the closure there stands between the slug and the
+// stratified laws (its weight strictly between 0 and 1), the flow does not
+// hold that blend: a wave bridges the pipe, the slug blocks the gas, the
+// gas's pressure builds and it blows through, in cycles. The blend is the
+// balance those cycles swing about, and each bridging grows out of it in a
+// few times sqrt(D/g), the time scale of the gravity-driven drift of the
+// elongated bubble (0.35 to 0.54 sqrt(g D)). An implicit step much longer
+// than that damps the growth: it takes the flow onto the balance, where it
+// then stays, steady, and where nothing changes from step to step that the
+// limits above could measure. In the three-branch network's drain-down the
+// flow at the first flowline's junction face swung between -16 and +12 kg/s
+// with a period of about 90 s at steps of 0.7 s and below; at 0.8 s and
+// above it settled on the balance at -9.6 kg/s after 1,500 s. That balance
+// drained the export line into the flowline half as fast again as the
+// cycles, the flowline filled 600 s sooner and the liquid came to the hole
+// while the line still stood 0.1 MPa higher: a peak of 13.47 kg/s against
+// 12.72-12.89 at 0.7-0.05 s. Such a boundary holds the step to
+// BRIDGING_TIMES sqrt(D/g) (0.72 s in an 8-inch pipe; at 6 sqrt(D/g) the
+// network's drain-down went onto the balance again). A boundary where
+// either phase moves slower than BRIDGING_FLOOR sqrt(g D) carries no
+// exchange to bridge: a stagnant column beside a shut inlet would hold the
+// step for hours.
+constexpr double BRIDGING_TIMES = 5.0;
+constexpr double BRIDGING_FLOOR = 0.01;
+
+double bridging_step() {
+    const auto& S = SECVAR;
+    double lim = std::numeric_limits<double>::infinity();
+    for (int32_t i = 2; i <= PIPGEO.NSEC; ++i) {
+        if (NETDSC.KSEC(i) > 0 || NETDSC.KSEC(i - 1) > 0) continue;
+        if (!(S.WINT(i) > 0.0f && S.WINT(i) < 1.0f)) continue;
+        const double ug = S.UG(i), ul = S.UL(i);
+        if (!(ug * ul < 0.0)) continue;
+        const double d = closure_diameter(i);
+        if (!(d > 0.0)) continue;
+        const double v = std::sqrt(static_cast<double>(GRAV) * d);
+        if (std::fabs(ug) < BRIDGING_FLOOR * v || std::fabs(ul) < BRIDGING_FLOOR * v) continue;
+        lim = std::min(lim, BRIDGING_TIMES * d / v);
+    }
+    return lim;
+}
+
 double accuracy_step(double ht, double time) {
     const double eta = std::max(mass_rate_change(ht), leak_flow_change());
-    if (time < RUNCTL.TPBEG(3) || !(eta > 0.0)) return std::numeric_limits<double>::infinity();
-    return std::max(ht / eta, 0.5 * ht);
+    if (time < RUNCTL.TPBEG(3)) return std::numeric_limits<double>::infinity();
+    const double bridge = bridging_step();
+    if (!(eta > 0.0)) return bridge;
+    return std::min(std::max(ht / eta, 0.5 * ht), bridge);
 }
 
 void TADVDT(float DPRGRO, float DPRMAX, double& HT, float HTMAX, float HTMIN, float HTSAF,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "pipe_fixture.h"
 #include "run/errors.h"
@@ -113,6 +114,60 @@ TEST(StepControl, CourantLimit) {
         }
         courant_limit();
         EXPECT_NEAR(SECVAR.DTCFL, c.expect, 1e-5f * c.expect) << "BE " << c.be;
+    }
+}
+
+// Where the liquid runs back against the gas through a boundary whose
+// closure stands between the slug and the stratified laws, the step is held
+// to 5 sqrt(D/g): 0.71973 s for D = 0.2032 m, 0.62331 s for 0.1524 m (g =
+// 9.80665). The phases count as moving above 0.01 sqrt(g D) = 0.01412 m/s.
+TEST(StepControl, BridgingLimitWhereLiquidRunsBackThroughTheBlend) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        int at;  // boundary set
+        float w, ug, ul;
+        float d4;  // diameter of the pipe of section 4 (boundary 4)
+        double expect;
+    } cases[] = {
+        {"liquid back, gas up", 3, 0.5f, 1.0f, -0.5f, 0.2032f, 0.71973},
+        {"liquid up, gas back", 3, 0.3f, -1.0f, 0.5f, 0.2032f, 0.71973},
+        {"both forward", 3, 0.5f, 1.0f, 0.5f, 0.2032f, inf},
+        {"stratified closure", 3, 0.0f, 1.0f, -0.5f, 0.2032f, inf},
+        {"slug closure", 3, 1.0f, 1.0f, -0.5f, 0.2032f, inf},
+        {"liquid all but still", 3, 0.5f, 1.0f, -0.01f, 0.2032f, inf},
+        {"liquid just moving", 3, 0.5f, 1.0f, -0.02f, 0.2032f, 0.71973},
+        {"behind the inlet cell", 2, 0.5f, 1.0f, -0.5f, 0.2032f, inf},
+        {"narrower pipe", 4, 0.5f, 1.0f, -0.5f, 0.1524f, 0.62331},
+    };
+    for (const Case& c : cases) {
+        fixture::single_pipe(4, 50.0f, 0.2032f, 0.0f);
+        PIPGEO.IPIPE(4) = 2;
+        PIPGEO.DCLO(2) = c.d4;
+        SECVAR.WINT(c.at) = c.w;
+        SECVAR.UG(c.at) = c.ug;
+        SECVAR.UL(c.at) = c.ul;
+        const double h = bridging_step();
+        if (std::isinf(c.expect))
+            EXPECT_TRUE(std::isinf(h)) << c.what << ": " << h;
+        else
+            EXPECT_NEAR(h, c.expect, 1e-5) << c.what;
+    }
+}
+
+// The step choice takes the bridging limit from the period before the leak
+// opens on; before it the warm-up's step grows as before.
+TEST(StepControl, NextStepHeldByTheBridgingLimit) {
+    for (const double time : {100.0, 10.0}) {
+        fixture::single_pipe(4, 50.0f, 0.2032f, 0.0f);
+        RUNCTL.TPBEG(3) = 50.0f;
+        SECVAR.DTCFL = 1.0e6f;
+        SECVAR.WINT(3) = 0.5f;
+        SECVAR.UG(3) = 1.0f;
+        SECVAR.UL(3) = -0.5f;
+        double HT = 1.0, TIME = time, HTOLD = 0.0;
+        advance(HT, 1e-4f, 2.0f, 0, TIME, HTOLD);
+        EXPECT_NEAR(HT, time > 50.0 ? 0.71973 : 1.0 / 0.75, 1e-5) << "time " << time;
     }
 }
 
