@@ -29,6 +29,12 @@ float slug_friction(float D, float rhoL, float muL, float Uls, float e) {
     return f * std::fabs(Uls);
 }
 
+// How far above a film's root the balance is looked at for a thinner one.
+constexpr float FILM_ABOVE = 0.02f;
+constexpr float FILM_ABOVE_TOP = 0.99f - FILM_ABOVE;
+// Intervals of the scan of the balance over the bubble's gas fraction.
+constexpr int FILM_SCAN = 24;
+
 float bubble_factor(float Vb, float Hs, float Uls) {
     if (Hs * std::fabs(Uls) > 0.01f) return std::min(4.2f, 15.3f * Vb / (Hs * std::fabs(Uls)));
     return std::min(4.2f, 15.3f * Vb);
@@ -322,25 +328,20 @@ void FLOREG() {
         // and the secant step in A comes out 0, or walk to the edge away from
         // the root: it stops there with the balance far from met, or gives
         // up. That is no answer on whether a film exists: where the balance
-        // changes sign across the range one does, and bisection finds it.
+        // changes sign within the range one does, and a scan of the range
+        // with bisection where it changes sign finds it.
         // Taken as separated flow instead, a boundary stayed separated while
         // the fixed guess missed and one that had a film kept its slug
         // closure, so the regime came from the boundary's past: below a leak
         // drawing a line from both sides the boundaries whose mixture ran
         // back down a rising pipe were one or the other by that alone, and a
         // hair's change of an input released 0.7 % more.
-        if (failed || A == 0.05f || A == 0.99f) {
-            // The film velocity the slug unit's mass balance gives for A.
-            const float through = Um + q - Ut;
-            auto film_velocity = [&](float Af) { return Ut + through / (1.0f - Af); };
-            float lo = 0.05f, hi = 0.99f;
-            const float Rlo = residual(lo, film_velocity(lo));
-            const float Rhi = residual(hi, film_velocity(hi));
-            if (!(std::fabs(through) > 1.0e-6f && std::isfinite(Rlo) && std::isfinite(Rhi) &&
-                  Rlo * Rhi < 0.0f)) {
-                separated();
-                continue;
-            }
+        // The film velocity the slug unit's mass balance gives for A.
+        const float through = Um + q - Ut;
+        auto film_velocity = [&](float Af) { return Ut + through / (1.0f - Af); };
+        // A root of the balance between lo and hi, where it changes sign
+        // between them (Rlo its value at lo): A and T at it.
+        auto bisect = [&](float lo, float hi, float Rlo) {
             while (hi - lo > 1.0e-4f) {
                 const float mid = 0.5f * (lo + hi);
                 const float Rmid = residual(mid, film_velocity(mid));
@@ -353,6 +354,55 @@ void FLOREG() {
             T = film_velocity(A);
             residual(A, T);
             S.UFILM(I) = T;
+        };
+        // The scan runs from the top of the range down, so that of two films
+        // the thin one is found (see below); where the balance keeps its sign
+        // all the way, there is no film. (A scan of the ends alone missed
+        // every pair of films.)
+        if (failed || A == 0.05f || A == 0.99f) {
+            bool found = false;
+            if (std::fabs(through) > 1.0e-6f) {
+                float hi = 0.99f, Rhi = residual(hi, film_velocity(hi));
+                for (int c = 1; c <= FILM_SCAN && std::isfinite(Rhi); ++c) {
+                    const float lo = 0.99f - (0.99f - 0.05f) * c / FILM_SCAN;
+                    const float Rlo = residual(lo, film_velocity(lo));
+                    if (!std::isfinite(Rlo)) break;
+                    if (Rlo * Rhi < 0.0f) {
+                        bisect(lo, hi, Rlo);
+                        found = true;
+                        break;
+                    }
+                    hi = lo, Rhi = Rlo;
+                }
+            }
+            if (!found) {
+                separated();
+                continue;
+            }
+        }
+        // The balance can have two roots in the range: a thick, slow film
+        // (at a bubble gas fraction that mostly lies below the line's, so
+        // the boundary goes to the separated closure) and a thin, fast one.
+        // Which one the iteration finds follows where it starts, the
+        // boundary's film of the last step: a three-branch network held each
+        // of its boundaries on one or the other from the warm-up on, as the
+        // hairs of its inputs happened to fall, and released 0.9 % more or
+        // less for it. One rule whatever the start: the thin film, the one
+        // that stays where the flow is disturbed (as of several levels of a
+        // stratified flow the thinnest is the stable one). So where the
+        // balance changes sign above the root found, the film is the root
+        // there; the closure's terms of the root found stay where it has none.
+        if (A > 0.05f && A < FILM_ABOVE_TOP && std::fabs(through) > 1.0e-6f) {
+            const float keep[8] = {Ugt, dH, s, lamI, lamL, lamG, xw, xg};
+            const float lo = A + FILM_ABOVE;
+            const float Rlo = residual(lo, film_velocity(lo));
+            const float Rhi = residual(0.99f, film_velocity(0.99f));
+            if (std::isfinite(Rlo) && std::isfinite(Rhi) && Rlo * Rhi < 0.0f) {
+                bisect(lo, 0.99f, Rlo);
+            } else {
+                Ugt = keep[0], dH = keep[1], s = keep[2], lamI = keep[3];
+                lamL = keep[4], lamG = keep[5], xw = keep[6], xg = keep[7];
+            }
         }
         T = 0.5f * (T + S.UFILM(I));
         if (Ut != T) A = (Um + q - T) / (Ut - T);

@@ -231,6 +231,50 @@ TEST(Closures, SlugOrSeparatedDoesNotDependOnTheFilmTheLastStepLeft) {
     }
 }
 
+// Where the film's balance has two roots, a thick slow film and a thin fast
+// one, the iteration found the one nearer the film the boundary's last step
+// left, or none at all when it set out from the thick side and ran off the
+// range: in a three-branch network every boundary kept whichever it had from
+// the warm-up, and a hair's change of an input that moved a few of them moved
+// the release by 0.9 %. States of a 0.1 m pipe at 10 MPa that have two
+// roots (found by a scan of the balance): every start, from either film, a
+// film velocity of -3 to 3 m/s or the fixed guess, must give the slug
+// closure on one film.
+TEST(Closures, OfTwoFilmsEveryStartFindsTheSameOne) {
+    struct State {
+        float sin, al, ul, ug;  // sin > 0 descends
+    } states[] = {
+        {-0.005f, 0.2f, 1.6f, 1.0f}, {-0.005f, 0.3f, 0.8f, 1.0f}, {0.005f, 0.1f, 1.6f, 2.3f},
+        {0.005f, 0.2f, 2.5f, 4.0f},  {0.015f, 0.1f, 2.5f, 2.3f},
+    };
+    struct Start {
+        float ufilm, alfilm;
+    };
+    std::vector<Start> starts{{3.0f, 0.08f}, {0.5f, 0.6f}, {0.0f, 0.99f}, {0.0f, 0.05f}};
+    for (float t = -3.0f; t <= 3.0f; t += 0.5f) starts.push_back({t, 0.5f});
+    for (const State& st : states) {
+        SCOPED_TRACE(testing::Message() << "sin " << st.sin << ", gas " << st.al << ", liquid "
+                                        << st.ul << " m/s, gas " << st.ug << " m/s");
+        float film0 = 0.0f;
+        for (size_t k = 0; k < starts.size(); ++k) {
+            fixture::single_pipe(2, 20.0f, 0.1f, st.sin);
+            for (int s = 1; s <= PIPGEO.NSEC; ++s) {
+                fixture::fill(s, st.al, 1.0e7);
+                SECVAR.UG(s) = st.ug;
+                SECVAR.UL(s) = st.ul;
+            }
+            const int i = 3;
+            SECVAR.UFILM(i) = starts[k].ufilm;
+            SECVAR.ALFILM(i) = starts[k].alfilm;
+            STRGEO();
+            CLOSUR();
+            ASSERT_EQ(SECVAR.ID(i), 3) << "start " << starts[k].ufilm << " m/s";
+            if (k == 0) film0 = SECVAR.ALFILM(i);
+            EXPECT_NEAR(SECVAR.ALFILM(i), film0, 0.01f) << "start " << starts[k].ufilm << " m/s";
+        }
+    }
+}
+
 // Droplets inside the band where the closures are blended: the share w of
 // them (the weight of the intermittent closures) moves with the bulk liquid,
 // the rest with the gas core less their slip UDO, so that their velocity runs
