@@ -18,9 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "case_file.h"
@@ -87,27 +87,24 @@ int32_t RELEASE_CALL note_outlet(int32_t) {
 
 // One run of a case with note_outlet as its progress callback.
 int32_t run_noting_the_outlet(const std::string& json, const std::string& name) {
-    cases::Case c = cases::parse_case(json, name);
-    cases::Fluid& f = c.fluid;
-    char msg[256];
-    int32_t ierr = 0;
-    if (f.kind == cases::Fluid::Kind::BlackOil) {
-        BLACKOIL(&f.gas_density, &f.oil_density, &f.gor, &f.water_cut, &c.input->pvt, &ierr, msg,
-                 sizeof msg);
-    } else {
-        COMPREC comp = cases::make_comprec(f);
-        COMPPVT(&comp, &c.input->pvt, &ierr, msg, sizeof msg);
-    }
-    if (ierr != 0) return ierr;
     outlet = OutletSteps{};
-    const std::string path = (testrun::scratch("warmup_settles") / name).string() + ".$$$";
-    ReleaseInput& in = *c.input;
-    DischargeSummary summary{};
-    ReleaseProgressFn fn = note_outlet;
-    std::memset(msg, ' ', sizeof msg);
-    RELEASE(&in.net, in.br, &in.bnd, &in.lek, &in.pvt, &c.control, &summary, path.c_str(),
-            static_cast<int32_t>(path.size()), &fn, &ierr, msg, sizeof msg);
-    return ierr;
+    return family::run(json, name, (testrun::scratch("warmup_settles") / name).string(),
+                       note_outlet)
+        .ierr;
+}
+
+// Each line's outlet flow, step by step over the warm-up's last 2,000 s,
+// stays between lo and hi.
+void expect_outlet_between(
+    std::initializer_list<std::pair<const char*, const nlohmann::json*>> lines,
+    const std::string& name, double lo, double hi) {
+    for (const auto& [what, line] : lines) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(run_noting_the_outlet(line->dump(), name), 0);
+        ASSERT_GT(outlet.steps, 100);
+        EXPECT_GT(outlet.lo, lo);
+        EXPECT_LT(outlet.hi, hi);
+    }
 }
 
 }  // namespace
@@ -127,18 +124,9 @@ TEST(WarmupSettles, black_oil_line_outlet_flow_holds_the_inflow_step_by_step) {
     rate["inlets"][0]["rate"] = qin * (1.0 + 1.0e-5);
     longer["network"]["branches"][0]["start"]["x"] =
         given["network"]["branches"][0]["start"]["x"].get<double>() - 0.5;
-    const std::pair<const char*, const json*> lines[] = {
-        {"as given", &given},
-        {"inlet rate x (1 + 1e-5)", &rate},
-        {"line 0.5 m longer", &longer},
-    };
-    for (const auto& [what, line] : lines) {
-        SCOPED_TRACE(what);
-        ASSERT_EQ(run_noting_the_outlet(line->dump(), "outlet_steps"), 0);
-        ASSERT_GT(outlet.steps, 100);
-        EXPECT_GT(outlet.lo, 0.99 * qin);
-        EXPECT_LT(outlet.hi, 1.01 * qin);
-    }
+    expect_outlet_between(
+        {{"as given", &given}, {"inlet rate x (1 + 1e-5)", &rate}, {"line 0.5 m longer", &longer}},
+        "outlet_steps", 0.99 * qin, 1.01 * qin);
 }
 
 namespace {
@@ -181,17 +169,8 @@ TEST(WarmupSettles, an_insulated_gas_line_carries_its_inflow_out_at_every_step) 
     const nlohmann::json given = insulated_gas_line();
     nlohmann::json held = given;
     held["run"]["max_step"] = 0.5;
-    const std::pair<const char*, const nlohmann::json*> lines[] = {
-        {"as given", &given},
-        {"held at 0.5 s", &held},
-    };
-    for (const auto& [what, line] : lines) {
-        SCOPED_TRACE(what);
-        ASSERT_EQ(run_noting_the_outlet(line->dump(), "insulated_gas"), 0);
-        ASSERT_GT(outlet.steps, 100);
-        EXPECT_GT(outlet.lo, 0.95);
-        EXPECT_LT(outlet.hi, 1.08);
-    }
+    expect_outlet_between({{"as given", &given}, {"held at 0.5 s", &held}}, "insulated_gas", 0.95,
+                          1.08);
 }
 
 // A line as given, and its file.
