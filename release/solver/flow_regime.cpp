@@ -64,6 +64,33 @@ bool smooth_friction_below(float f, float F, float RE) {
     return f > 0.0055f * F * (1.0f + power);
 }
 
+// The share of the change of a boundary's mixture velocity that the slug
+// closure takes over a step of ht in a pipe of diameter D. The closure keeps
+// its own mixture velocity: taken afresh at each step, its laws flip with the
+// flow from one step to the next, and a long step's closure then works
+// against the next step's (a line's outlet ran 52.7-58.6 kg/s against 55.5
+// in, a step-to-step cycle). Halving the change at every step stops that, but
+// ties the closure's memory to the step: one step long, whatever the step.
+// Where a wave bridged a rising flowline at a three-branch junction and the
+// gas blew through, the closure's mixture velocity turned 0.7 s after the
+// gas's at 0.2 s steps, 0.3 s after at 0.05 s; the surge overshot (2.2
+// against 1.6 m/s) and carried liquid up into the junction (0.19 against
+// 0.02 m/s):
+// the flowline filled later, the cycles went on 236 s longer and the peak
+// that came when they stopped was 12.72 kg/s at steps of 0.2 s, 12.74 at
+// 0.1 s, 12.89 at 0.05 s and 12.92 at 0.025 s; without the memory, each step
+// gave what the halving gave at half that step. So the memory halves every
+// SLUG_MEMORY sqrt(D/g) (0.72 s in an 8-inch pipe), a few times the time
+// scale of the bubble's gravity-driven drift, or every step where the step
+// is longer: a step too long for the closure to follow keeps the halving
+// that damps it. The junction's peak is then 12.62-12.63 kg/s at every step
+// from 0.2 s down.
+float mixture_share(double ht, float D) {
+    const double half = SLUG_MEMORY * std::sqrt(static_cast<double>(D) / GRAV);
+    if (ht >= half) return 0.5f;
+    return static_cast<float>(1.0 - std::exp2(-std::max(ht, 0.0) / half));
+}
+
 float bubble_factor(float Vb, float Hs, float Uls) {
     if (Hs * std::fabs(Uls) > 0.01f) return std::min(4.2f, 15.3f * Vb / (Hs * std::fabs(Uls)));
     return std::min(4.2f, 15.3f * Vb);
@@ -139,7 +166,7 @@ void FLOREG() {
         }
 
         float Um = ug * S.AL(gd) + (1.0f - S.AL(l)) * ul;
-        if (S.UMIXO(I) != 0.0f) Um = 0.5f * (Um + S.UMIXO(I));
+        if (S.UMIXO(I) != 0.0f) Um = S.UMIXO(I) + mixture_share(RUNCTL.HT, D) * (Um - S.UMIXO(I));
         S.UMIXO(I) = Um;
 
         const float sgD = std::sqrt(GRAV * D);

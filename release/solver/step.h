@@ -28,6 +28,11 @@ constexpr float FILM_BAND = 0.15f;
 // Half width of the band, in sqrt(g D), of the difference of the elongated
 // bubble's two front velocities over which the slug closure blends them.
 constexpr float FRONT_BAND = 0.2f;
+// The half-life, in sqrt(D/g), of the slug closure's memory of a boundary's
+// mixture velocity (at steps shorter than it); where gas and liquid cross at
+// a boundary between the slug and stratified laws the step is held to the
+// same time.
+constexpr float SLUG_MEMORY = 5.0f;
 // The weight of the intermittent closures at a boundary that the intermittent
 // selection put in regime 3 or 4 (the rest is the stratified/annular one): 1
 // where the front travels slower than the stratified balance velocity by more

@@ -131,7 +131,7 @@ void land_on_opening(double time, double last, double& ht, float htmin) {
 // either phase moves slower than BRIDGING_FLOOR sqrt(g D) carries no
 // exchange to bridge: a stagnant column beside a shut inlet would hold the
 // step for hours.
-constexpr double BRIDGING_TIMES = 5.0;
+constexpr double BRIDGING_TIMES = SLUG_MEMORY;
 constexpr double BRIDGING_FLOOR = 0.01;
 
 double bridging_step() {

@@ -244,6 +244,10 @@ TEST(ReleaseLeakHeldShut, EndsAfterTheMinimumReleaseTimeWithAWarning) {
     auto in = nets::one_branch();
     black_oil(*in, 150.0f);
     in->rec.lek.LEKPB = 5.0e6f;  // the line runs at a few bar
+    // At 3 kg/s the riser's outlet still swings over the warm-up's end (at
+    // 5 kg/s it came to hold the inflow within 1 % once the slug closure's
+    // memory became a time).
+    in->rec.bnd.QIN[0] = 3.0f;
     const Call c = call_release(in->rec, in->ctl, dir.path("case.$$$"));
     EXPECT_EQ(c.IERR, 0);
     // The line's riser never settles into steady flow. That warning does not

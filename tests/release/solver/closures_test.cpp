@@ -183,6 +183,55 @@ TEST(Closures, SlugClosureHasNoStepWhereTheBubbleFrontsChangeOver) {
     }
 }
 
+// The slug closure's mixture velocity follows the flow's with a memory of
+// its own. Halved at every step, that memory was one step long whatever the
+// step, and a junction's bridging cycles (a fast blow-through in a few tenths
+// of a second) lasted 236 s longer at 0.2 s steps than at 0.05 s, its peak
+// 1.3 % lower. The memory must be a time: after the flow at a boundary of a
+// horizontal 0.3 m pipe jumps (gas 7 -> 9 m/s over liquid at 1 m/s, 60 % gas:
+// mixture 4.6 -> 5.8 m/s), the share of the jump still missing halves every
+// 5 sqrt(D/g) = 0.8745 s whether that time is taken in one, two, four or eight
+// steps; a step longer than that still halves it (hand values 0.5^(t/0.8745)).
+TEST(Closures, SlugClosureMemoryIsATimeNotAStepCount) {
+    const double half = 5.0 * std::sqrt(0.3 / 9.80665);
+    auto flow = [](float ug) {
+        for (int s = 1; s <= PIPGEO.NSEC; ++s) {
+            fixture::fill(s, 0.6f, 1.0e6);
+            SECVAR.UG(s) = ug;
+            SECVAR.UL(s) = 1.0f;
+        }
+        STRGEO();
+    };
+    // The mixture velocity the closure takes afresh for gas at ug.
+    auto fresh = [&](float ug) {
+        fixture::single_pipe(2, 20.0f, 0.3f, 0.0f);
+        flow(ug);
+        RUNCTL.HT = half;
+        CLOSUR();
+        return SECVAR.UMIXO(3);
+    };
+    const float u0 = fresh(7.0f), u1 = fresh(9.0f);
+    ASSERT_NEAR(u1 - u0, 1.2f, 1.0e-5f);
+    struct Case {
+        double step;  // in half-lives
+        int steps;
+        double missing;
+    } cases[] = {
+        {1.0, 1, 0.5},   {0.5, 2, 0.5},     {0.25, 4, 0.5}, {0.125, 8, 0.5},
+        {0.25, 8, 0.25}, {0.1, 5, 0.70711}, {3.0, 1, 0.5},  {3.0, 2, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.steps << " steps of " << c.step << " half-lives");
+        fresh(7.0f);
+        flow(9.0f);
+        for (int k = 0; k < c.steps; ++k) {
+            RUNCTL.HT = c.step * half;
+            CLOSUR();
+        }
+        EXPECT_NEAR((u1 - SECVAR.UMIXO(3)) / (u1 - u0), c.missing, 2.0e-5);
+    }
+}
+
 // The regime of a boundary is a property of its flow, not of the film the
 // last step left: the film under an elongated bubble is solved by an
 // iteration that starts from the last step's film velocity, or from a fixed
