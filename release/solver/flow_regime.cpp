@@ -1,6 +1,8 @@
 // Wall friction factor and the intermittent-flow (slug and bubble) closure.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "run/state.h"
 #include "solver/step.h"
@@ -34,6 +36,33 @@ constexpr float FILM_ABOVE = 0.02f;
 constexpr float FILM_ABOVE_TOP = 0.99f - FILM_ABOVE;
 // Intervals of the scan of the balance over the bubble's gas fraction.
 constexpr int FILM_SCAN = 24;
+// The scan's c-th gas fraction from the top of the range (0.99 at c = 0).
+float film_scan_point(int c) { return 0.99f - (0.99f - 0.05f) * c / FILM_SCAN; }
+
+// Whether the friction factor FRICF(F, ., RE, 0) of a smooth wall certainly
+// lies below f, told without its power: the interfacial friction takes the
+// greater of the two, and under the elongated bubble the wavy interface's
+// factor mostly is the greater. The power z^0.3333 (z = 1e6/Re) lies below
+// the cube root of z times 1.0025 for z from 1e-30 on (the exponent falls
+// short of 1/3 by 3.3e-5), and one Newton step for a cube root never ends
+// below the root, from any start above 0 (the mean of y, y and z/y^2 is at
+// least their geometric mean, the root); the factor 1.004 covers the 1.0025
+// and the roundings of that step and of the library's power. The factor's
+// float arithmetic keeps the order of its terms, so a factor formed with the
+// bound is at least the one formed with the power.
+bool smooth_friction_below(float f, float F, float RE) {
+    const float re = std::fabs(RE);
+    if (!(re >= 0.001f) || !(F >= 0.0f) || !(f > 64.0f / re)) return false;
+    const float z = 1.0e6f / re;
+    if (!(z >= 1.0e-30f && z <= 1.0e30f)) return false;
+    const double zd = z;
+    // A start within a few per cent of the root: a third of the exponent.
+    const double y0 =
+        std::bit_cast<double>(std::bit_cast<std::uint64_t>(zd) / 3 + 0x2A9F7893782DA1CEull);
+    const double y = (2.0 * y0 + zd / (y0 * y0)) / 3.0;
+    const float power = static_cast<float>(1.004 * y);
+    return f > 0.0055f * F * (1.0f + power);
+}
 
 float bubble_factor(float Vb, float Hs, float Uls) {
     if (Hs * std::fabs(Uls) > 0.01f) return std::min(4.2f, 15.3f * Vb / (Hs * std::fabs(Uls)));
@@ -270,7 +299,10 @@ void FLOREG() {
                 lamI = 64.0f * muG / (DG * rhoG);
             } else {
                 float fi = std::min(0.02f * (1.0f + wave_drag * (1.0f - Af)), h / DG);
-                lamI = std::max(fi, FRICF(FRGAS, RETR, v * rhoG * DG / muG, 0.0f)) * v;
+                const float Rei = v * rhoG * DG / muG;
+                if (!smooth_friction_below(fi, FRGAS, Rei))
+                    fi = std::max(fi, FRICF(FRGAS, RETR, Rei, 0.0f));
+                lamI = fi * v;
             }
             return Af * k * lamL * rhoL * xw * Tf - k * (Ugt - Tf) * lamI * rhoG * s +
                    (1.0f - Af) * (-Af * GRAV * drho * sn - k * xg * Ugt * lamG * rhoG);
@@ -355,16 +387,41 @@ void FLOREG() {
             residual(A, T);
             S.UFILM(I) = T;
         };
+        // The sign the balance must have at A without evaluating it, or 0
+        // where only the balance tells. Where the film runs forward or stands
+        // (T >= 0) while the bubble's gas runs back or stands (Ugt <= 0), on a
+        // level or falling pipe, each of its terms is positive or nought
+        // whatever the friction factors and the shares of the wall: the film's
+        // wall friction, the interfacial friction (Ugt - T <= 0), the weight,
+        // the gas's wall friction; the mirror case (T <= 0 <= Ugt, level or
+        // rising) makes each negative or nought. Float arithmetic keeps those
+        // signs (a product of factors of known signs, a sum of terms of one
+        // sign), and a balance that comes out not finite ends a search as one
+        // of that sign does; so where the sure signs settle a search, it is
+        // settled as the balance would have settled it, without its powers.
+        auto sure_sign = [&](float Af) {
+            const float Tf = film_velocity(Af), Ug = Ut - q / Af;
+            if (Tf >= 0.0f && Ug <= 0.0f && sn <= 0.0f) return 1;
+            if (Tf <= 0.0f && Ug >= 0.0f && sn >= 0.0f) return -1;
+            return 0;
+        };
         // The scan runs from the top of the range down, so that of two films
         // the thin one is found (see below); where the balance keeps its sign
         // all the way, there is no film. (A scan of the ends alone missed
-        // every pair of films.)
+        // every pair of films.) Where the sign is sure at every point of the
+        // scan and the same, there is none either.
+        auto one_sure_sign = [&] {
+            const int top = sure_sign(0.99f);
+            for (int c = 1; c <= FILM_SCAN && top != 0; ++c)
+                if (sure_sign(film_scan_point(c)) != top) return false;
+            return top != 0;
+        };
         if (failed || A == 0.05f || A == 0.99f) {
             bool found = false;
-            if (std::fabs(through) > 1.0e-6f) {
+            if (std::fabs(through) > 1.0e-6f && !one_sure_sign()) {
                 float hi = 0.99f, Rhi = residual(hi, film_velocity(hi));
                 for (int c = 1; c <= FILM_SCAN && std::isfinite(Rhi); ++c) {
-                    const float lo = 0.99f - (0.99f - 0.05f) * c / FILM_SCAN;
+                    const float lo = film_scan_point(c);
                     const float Rlo = residual(lo, film_velocity(lo));
                     if (!std::isfinite(Rlo)) break;
                     if (Rlo * Rhi < 0.0f) {
@@ -392,14 +449,24 @@ void FLOREG() {
         // stratified flow the thinnest is the stable one). So where the
         // balance changes sign above the root found, the film is the root
         // there; the closure's terms of the root found stay where it has none.
+        // Where the sign at the top is sure (mostly so: a film carrying the
+        // slug's whole backflow), the balance there is needed only where the
+        // one above the root has the other sign; neither is where both signs
+        // are sure and alike.
         if (A > 0.05f && A < FILM_ABOVE_TOP && std::fabs(through) > 1.0e-6f) {
             const float keep[8] = {Ugt, dH, s, lamI, lamL, lamG, xw, xg};
             const float lo = A + FILM_ABOVE;
-            const float Rlo = residual(lo, film_velocity(lo));
-            const float Rhi = residual(0.99f, film_velocity(0.99f));
-            if (std::isfinite(Rlo) && std::isfinite(Rhi) && Rlo * Rhi < 0.0f) {
-                bisect(lo, 0.99f, Rlo);
-            } else {
+            const int top = sure_sign(0.99f);
+            bool change = false;
+            if (top == 0 || sure_sign(lo) != top) {
+                const float Rlo = residual(lo, film_velocity(lo));
+                if (std::isfinite(Rlo) && (top == 0 || (top > 0 ? Rlo < 0.0f : Rlo > 0.0f))) {
+                    const float Rhi = residual(0.99f, film_velocity(0.99f));
+                    change = std::isfinite(Rhi) && Rlo * Rhi < 0.0f;
+                    if (change) bisect(lo, 0.99f, Rlo);
+                }
+            }
+            if (!change) {
                 Ugt = keep[0], dH = keep[1], s = keep[2], lamI = keep[3];
                 lamL = keep[4], lamG = keep[5], xw = keep[6], xg = keep[7];
             }
