@@ -46,24 +46,85 @@ inline Interp interp(const Cell& c, int k) {
 // A column's own bubble pressure, where the builder found one (1e9 marks none).
 inline bool has_bubble(float pb) { return pb < 1.0e9f; }
 
+// Slope at a node of a monotone piecewise cubic between the secants d1 (over
+// h1, below it) and d2 (over h2, above it): their weighted harmonic mean, 0
+// where the secants differ in sign or one is flat (Fritsch and Butland).
+inline float pchip_inner_slope(float h1, float d1, float h2, float d2) {
+    if (!((d1 > 0.0f && d2 > 0.0f) || (d1 < 0.0f && d2 < 0.0f))) return 0.0f;
+    const float w1 = 2.0f * h2 + h1, w2 = h2 + 2.0f * h1;
+    return (w1 + w2) / (w1 / d1 + w2 / d2);
+}
+
+// Slope at an end node from the secant d0 of its own interval (length h0) and
+// the next one's d1 (h1): the three-point end slope, turned to 0 where it
+// would leave the side of d0 and held to 3 d0 where the data turn, so that the
+// end interval stays monotone.
+inline float pchip_end_slope(float h0, float d0, float h1, float d1) {
+    if (d0 == 0.0f) return 0.0f;
+    float m = ((2.0f * h0 + h1) * d0 - h0 * d1) / (h0 + h1);
+    if ((m > 0.0f) != (d0 > 0.0f)) return 0.0f;
+    if ((d0 > 0.0f) != (d1 > 0.0f) && std::fabs(m) > 3.0f * std::fabs(d0)) m = 3.0f * d0;
+    return m;
+}
+
 // The gas mass fraction of temperature column jc alone at pressure q, drawn
 // to 0 at the column's bubble pressure pb and 0 above it; dq is its slope.
+// Below pb the fraction runs on a monotone piecewise cubic through the
+// column's rows (clipped to 0..1) and the point (pb, 0), so that its slope is
+// continuous at every row: read straight, the slope jumped where the last row
+// below pb met the steep fall to pb (78 times for a near-critical gas), and a
+// section cooled and blown down through that row sat on it, condensing in
+// steps. At pb itself the fraction meets 0 with a kink, as the phases do.
 inline float column_fraction(int jc, float q, float pb, float& dq) {
     const Pvtcom& T = PVTCOM;
     dq = 0.0f;
     if (q >= pb) return 0.0f;
+    const int np = T.NP;
+    if (!(T.PP(1) < pb)) {
+        // no row below the bubble pressure: the first interval, straight
+        const float a = std::min(std::max(T.TAB(jc, 1, P::KRS), 0.0f), 1.0f);
+        const float b = std::min(std::max(T.TAB(jc, 2, P::KRS), 0.0f), 1.0f);
+        dq = (b - a) * T.RDP(1);
+        const float v = a + (q - T.PP(1)) * dq;
+        if (v <= 0.0f || v >= 1.0f) dq = 0.0f;
+        return std::min(std::max(v, 0.0f), 1.0f);
+    }
+    // The nodes: rows 1..K below pb, then (pb, 0) as node K + 1.
+    auto below = [&](int k) { return k <= np && T.PP(k) < pb; };
+    auto x = [&](int k) { return below(k) ? T.PP(k) : pb; };
+    auto y = [&](int k) {
+        return below(k) ? std::min(std::max(T.TAB(jc, k, P::KRS), 0.0f), 1.0f) : 0.0f;
+    };
     int k = 1;
-    while (k < T.NP - 1 && q >= T.PP(k + 1)) ++k;
-    const float pk = T.PP(k), pk1 = T.PP(k + 1);
-    const float a = std::min(std::max(T.TAB(jc, k, P::KRS), 0.0f), 1.0f);
-    const float b = std::min(std::max(T.TAB(jc, k + 1, P::KRS), 0.0f), 1.0f);
-    float v;
-    if (pb <= pk1 && pb > pk) {
-        dq = -a / (pb - pk);
-        v = a + (q - pk) * dq;
+    while (below(k + 1) && q >= T.PP(k + 1)) ++k;
+    const float xk = T.PP(k), yk = y(k), xk1 = x(k + 1), yk1 = y(k + 1);
+    const float h = xk1 - xk, d = (yk1 - yk) / h;
+    const bool first = k == 1, last = !below(k + 1);
+    float hl = 0.0f, dl = 0.0f, hr = 0.0f, dr = 0.0f;
+    if (!first) {
+        hl = xk - T.PP(k - 1);
+        dl = (yk - y(k - 1)) / hl;
+    }
+    if (!last) {
+        hr = x(k + 2) - xk1;
+        dr = (y(k + 2) - yk1) / hr;
+    }
+    float mk, mk1;
+    if (first && last) {
+        mk = mk1 = d;
     } else {
-        dq = (b - a) * T.RDP(k);
-        v = a + (q - pk) * dq;
+        mk = first ? pchip_end_slope(h, d, hr, dr) : pchip_inner_slope(hl, dl, h, d);
+        mk1 = last ? pchip_end_slope(h, d, hl, dl) : pchip_inner_slope(h, d, hr, dr);
+    }
+    float v;
+    if (q < xk) {
+        // below the first row: on along the first row's slope
+        dq = mk;
+        v = yk + (q - xk) * mk;
+    } else {
+        const float t = (q - xk) / h, u = 1.0f - t;
+        v = yk + t * (yk1 - yk) + h * t * u * (u * (mk - d) - t * (mk1 - d));
+        dq = 6.0f * t * u * d + u * (1.0f - 3.0f * t) * mk + t * (3.0f * t - 2.0f) * mk1;
     }
     if (v <= 0.0f || v >= 1.0f) dq = 0.0f;
     return std::min(std::max(v, 0.0f), 1.0f);

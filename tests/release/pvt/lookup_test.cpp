@@ -192,9 +192,15 @@ TEST_F(PvtLookup, ModeTwoWritesOnlyTheGasFraction) {
 }
 
 TEST_F(PvtLookup, GasFractionWithABubblePointInTheInterval) {
-    // Pressures 1e6 and 2e6 around a bubble point of 1.5e6 at the lower grid
-    // temperature; table 7 is 0.4 at 1e6 and 0.2 at 2e6 (hand values: at
-    // 1.25e6 the slope is -0.4 / 0.5e6 = -8e-7 and RS 0.2).
+    // Pressures 1e6 and 2e6 around a bubble point of 1.5e6 in every column;
+    // table 7 is 0.4 at 1e6 and 0.055 + 0.001 T at 1e5. The fraction rises to
+    // the 1e6 row and falls after it, so the cubic's slope there is 0; at 1.5e6
+    // its end slope is ((2 h0 + h1) d0 - h0 d1) / (h0 + h1) with h0 = 0.5e6,
+    // d0 = -8e-7, h1 = 0.9e6, d1 = (0.4 - 0.065) / 0.9e6 at 10 C: -1.21865e-6
+    // (-1.20675e-6 at 40 C). Half way, at 1.25e6, the cubic reads 0.2 +
+    // 0.5e6 (0 - m1) / 8 = 0.276166 with the slope 1.5 d0 - m1 / 4 =
+    // -8.95337e-7 at 10 C (0.275422 and -8.98313e-7 at 40 C); at 20 C, a third
+    // of the way: 0.275918 and -8.96329e-7.
     PVTBLK b = bilinear_block();
     b.P[1] = 1.0e6f;
     b.P[2] = 2.0e6f;
@@ -205,8 +211,8 @@ TEST_F(PvtLookup, GasFractionWithABubblePointInTheInterval) {
     }
     UNPACK(b);
     Lookup r = lookup(1.25e6f, 20.0f);
-    EXPECT_NEAR(r.o.RS, 0.2f, 1e-6);
-    EXPECT_NEAR(r.o.DRSP, -8e-7f, 1e-12);
+    EXPECT_NEAR(r.o.RS, 0.275918, 1e-6);
+    EXPECT_NEAR(r.o.DRSP, -8.96329e-7, 1e-12);
     Lookup at = lookup(1.5e6f, 20.0f);
     EXPECT_NEAR(at.o.RS, 0.0f, 1e-6);
     Lookup above = lookup(1.6e6f, 20.0f);
@@ -399,6 +405,12 @@ TEST_F(PvtLookup, GasFractionBetweenColumnsOnTheStraightBubbleLine) {
         b.TAB[6][1][1] = k.a1;
         b.TAB[6][2][0] = 0.0f;
         b.TAB[6][2][1] = 0.0f;
+        // The row at 1e5 on the straight line from the 1e6 row to the column's
+        // bubble pressure: the column reads that line (its cubic through three
+        // points in line is the line).
+        const float pb[2] = {k.pb0, k.pb1}, a[2] = {k.a0, k.a1};
+        for (int j = 0; j < 2; ++j)
+            if (pb[j] < 1.0e9f) b.TAB[6][0][j] = a[j] * (pb[j] - 1.0e5f) / (pb[j] - 1.0e6f);
         UNPACK(b);
         Lookup r = lookup(k.p, 0.0f);
         ASSERT_EQ(r.ierr, 0) << r.msg;
@@ -415,11 +427,14 @@ TEST_F(PvtLookup, GasFractionBetweenColumnsOnTheStraightBubbleLine) {
 // the column's temperature. The columns are a methane-rich gas's at -90 and
 // -80 C (here -10 and 10 C): at 3e6 Pa 0.9774 and 1.5562 (a dew line inside
 // the interval), at 6e6 Pa 0 and 0.9827, the bubble pressure 3.554e6 Pa at
-// -90 C and none at -80 C. At 3.44e6 Pa the gas column reads 1 (its nodes
-// interpolate to 1.47 and are clipped) and the column with the bubble line
-// 0.9774 (3.554e6 - 3.44e6) / (3.554e6 - 3e6) = 0.20113. Holding the bubble
-// line of one column across the interval read 0.206 a hundredth of a kelvin
-// below the gas column: a gas there was taken as four fifths liquid.
+// -90 C and none at -80 C; both gas (1) at 1e5 and 1e6 Pa. At 3.44e6 Pa the
+// gas column reads 1 (its nodes interpolate to 1.47 and are clipped) and the
+// column with the bubble line 0.260825: its cubic runs from 0.9774 at 3e6 Pa
+// with the slope -2.75983e-8 (the weighted harmonic mean of the secants
+// -1.13e-8 below and -1.76426e-6 above) to 0 at 3.554e6 Pa with the end slope
+// -2.1445e-6. Holding the bubble line of one column across the interval read
+// 0.26 a hundredth of a kelvin below the gas column: a gas there was taken as
+// three quarters liquid.
 TEST_F(PvtLookup, GasFractionMeetsEachColumnWhereOnlyOneHasABubblePressure) {
     struct Case {
         const char* what;
@@ -428,12 +443,14 @@ TEST_F(PvtLookup, GasFractionMeetsEachColumnWhereOnlyOneHasABubblePressure) {
     };
     const Case cases[] = {
         {"gas column beside one with a bubble line", false, 1.0},
-        {"column with a bubble line beside a gas column", true, 0.20113},
+        {"column with a bubble line beside a gas column", true, 0.260825},
     };
     for (const Case& k : cases) {
         PVTBLK b = bilinear_block();
         const int with = k.warm_has_bubble ? 1 : 0, without = 1 - with;
         b.PBUB[with] = 3.554e6f;
+        b.TAB[6][0][with] = 1.0f;
+        b.TAB[6][1][with] = 1.0f;
         b.TAB[6][2][with] = 0.9774f;
         b.TAB[6][3][with] = 0.0f;
         b.TAB[6][2][without] = 1.5562f;
@@ -448,4 +465,61 @@ TEST_F(PvtLookup, GasFractionMeetsEachColumnWhereOnlyOneHasABubblePressure) {
             EXPECT_NEAR(r.o.RS, k.rs, 1.0e-3) << k.what << " at " << t << " C";
         }
     }
+}
+
+// A column with a bubble pressure reads its gas fraction on a monotone cubic
+// through its rows and (bubble pressure, 0), so that the slope in pressure is
+// continuous at the last row below the bubble pressure. Column at -10 C: 1 at
+// 1e5 Pa, 0.95 at 1e6, 0.8 at 3e6, bubble pressure 4e6 (the column at 10 C has
+// none, so at -10 C the lookup reads this column alone). Hand values: at 3e6
+// the secants are -7.5e-8 (over 2e6) and -8e-7 (over 1e6), their weighted
+// harmonic mean 9e6 / (4e6 / -7.5e-8 + 5e6 / -8e-7) = -1.51049e-7; the end
+// slope at 4e6 is ((2 + 2) (-8e-7) - (-7.5e-8)) / 3 = -1.041667e-6. Half way to
+// the bubble pressure, at 3.5e6, the cubic reads 0.4 + 1e6 (m3 - m4) / 8 =
+// 0.511327 with the slope 1.5 (-8e-7) - (m3 + m4) / 4 = -9.01821e-7; the other
+// values from the same formulas. Read straight, the slope jumped from -7.5e-8
+// to -8e-7 at the 3e6 row.
+TEST_F(PvtLookup, GasFractionOfAColumnWithABubblePressureHasAContinuousSlope) {
+    PVTBLK b = bilinear_block();
+    b.PBUB[0] = 4.0e6f;
+    const float rows[5] = {1.0f, 0.95f, 0.8f, 0.0f, 0.0f};
+    for (int i = 0; i < 5; ++i) b.TAB[6][i][0] = rows[i];
+    UNPACK(b);
+    struct Case {
+        float p;
+        double rs, drsp;
+    };
+    const Case cases[] = {
+        {5.0e5f, 0.979223, -5.45710e-8},  {2.0e6f, 0.897100, -5.90753e-8},
+        {2.9e6f, 0.814422, -1.37552e-7},  {3.0e6f, 0.8, -1.51049e-7},
+        {3.1e6f, 0.774740, -3.50078e-7},  {3.5e6f, 0.511327, -9.01821e-7},
+        {3.9e6f, 0.105416, -1.062572e-6},
+    };
+    for (const Case& k : cases) {
+        Lookup r = lookup(k.p, -10.0f);
+        ASSERT_EQ(r.ierr, 0) << r.msg;
+        EXPECT_NEAR(r.o.RS, k.rs, 2.0e-6) << k.p << " Pa";
+        EXPECT_NEAR(r.o.DRSP, k.drsp, 1.0e-4 * std::fabs(k.drsp)) << k.p << " Pa";
+        // the slope is the derivative of what RS reads (to 1 %: a central
+        // difference across the row meets two cubics)
+        const float h = 1.0e3f;
+        const double num =
+            (lookup(k.p + h, -10.0f).o.RS - lookup(k.p - h, -10.0f).o.RS) / (2.0 * h);
+        EXPECT_NEAR(r.o.DRSP, num, 1.0e-2 * std::fabs(k.drsp)) << k.p << " Pa";
+    }
+    // the same slope either side of the row
+    const float below = lookup(3.0e6f - 16.0f, -10.0f).o.DRSP;
+    const float above = lookup(3.0e6f + 16.0f, -10.0f).o.DRSP;
+    EXPECT_NEAR(below, -1.51049e-7, 1.0e-9);
+    EXPECT_NEAR(above, -1.51049e-7, 1.0e-9);
+    // within 0..1 and falling all the way to 0 at the bubble pressure, 0 above
+    float last = 1.0f;
+    for (float p = 1.0e5f; p <= 4.5e6f; p += 2.5e4f) {
+        const float rs = lookup(p, -10.0f).o.RS;
+        EXPECT_LE(rs, last) << p << " Pa";
+        EXPECT_GE(rs, 0.0f) << p << " Pa";
+        last = rs;
+    }
+    EXPECT_EQ(lookup(4.0e6f, -10.0f).o.RS, 0.0f);
+    EXPECT_EQ(lookup(4.2e6f, -10.0f).o.DRSP, 0.0f);
 }
