@@ -428,25 +428,7 @@ void CHOFLO(int32_t& IERR, char* MSG, int32_t LMSG) {
             EQUIPM.CHODWC(j) = static_cast<float>(CdA * f);
             EQUIPM.CHOXG(j) = liquid ? 0.0f : static_cast<float>(d.x);
             EQUIPM.CHLIM(j) = static_cast<float>(Wc / (d.rhom * Apipe));
-            // The slope of the critical flux by the section pressure, for the
-            // pressure equations and the flow the leak takes at the step's
-            // end: along the section's own expansion, not at its start's
-            // volumes. The flux goes as the root of the upstream pressure
-            // over the mixture volume (f is the pressure's half alone), and
-            // the volume grows as the pressure falls, by the compressibility
-            // kappa of the mixture: for a gas at a fixed temperature as much
-            // again, so that its flux goes as the pressure. At the start's
-            // volumes the flow ran half the change behind over a step, and a
-            // long step took more than the short ones beside it.
-            double slope = 0.0;
-            if (f > 0.0 && d.vm > 0.0) {
-                const double kappa =
-                    (d.b * SECVAR.DRGP(s) / ROG + d.a * SECVAR.DRLP(s) / ROL) / d.vm;
-                slope = f + 0.5 * Gc * std::max(kappa, 0.0);
-            }
-            // Referred to the density the leak coefficients multiply it by.
-            const double rho = (1.0 - d.x) * ROL + d.x * ROG;
-            EQUIPM.CHODG(j) = static_cast<float>(rho > 0.0 ? CdA * slope / (rho * Apipe) : 0.0);
+            EQUIPM.CHODG(j) = static_cast<float>(CdA * f / (d.rhom * Apipe));
         }
         // Mode 1: the critical values of this step are already set.
     }

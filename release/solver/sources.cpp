@@ -84,30 +84,6 @@ void SRCTRM(int32_t& IERR, char* MSG, int32_t LMSG) {
     }
 }
 
-namespace {
-
-// The critical flux through device row j of the opening Aopen = r Apipe,
-// referred to the pipe area, at the section pressure P the step ends at.
-// The choke model takes it at the pressure the step starts from; the
-// pressure equations take the leak's flow as that flux plus its slope
-// (rho CHODG, rho the density of the fluid the leak takes) times the
-// pressure's change over the step. The mass the leak takes, its reported
-// flow and the peak go by the same flux. At the start's flux alone they
-// took more than the pressures were solved with wherever the hole's section
-// drains fast, by the slope times the step's pressure drop, a share growing
-// with the step: behind a full-bore hole a long step took 0.5-1 % more
-// than the short ones beside it, the next steps paid it back and the peak
-// was the top of that wiggle.
-double critical_flux(int j, double r, double rho, float P) {
-    const double start = EQUIPM.CHOCD(j) * r * EQUIPM.CHOGC(j);
-    const double y = EQUIPM.CHOY(j);
-    if (!(start > 0.0) || !(y > 0.0)) return start;
-    const double P0 = EQUIPM.CHOPC(j) / y;  // the section pressure the step started from
-    return std::max(0.0, start + rho * EQUIPM.CHODG(j) * (double(P) - P0));
-}
-
-}  // namespace
-
 void LEKFLO(int32_t& IERR, char* MSG, int32_t LMSG) {
     const int nleak = std::clamp<int32_t>(EQUIPM.NLEAK, 0, MXLEK);
     const int ndev = std::clamp<int32_t>(EQUIPM.NCHOKE, 0, MXDEV);
@@ -126,11 +102,11 @@ void LEKFLO(int32_t& IERR, char* MSG, int32_t LMSG) {
             // without pressure difference releases nothing.
             if (Aopen >= 1.0e-6 && std::fabs(dP) >= 0.001 && moving && dP > 0.0 && mass > 0.0 &&
                 Apipe > 0.0) {
-                const double x = SECVAR.MG(s) / mass;
-                const double rhom = (1.0 - x) * SECVAR.ROL(s) + x * SECVAR.ROG(s);
                 const double cap = is_true(EQUIPM.CHOFLG(j))
                                        ? 1.0e9
-                                       : critical_flux(j, Aopen / Apipe, rhom, SECVAR.PT(s));
+                                       : EQUIPM.CHOCD(j) * Aopen / Apipe * EQUIPM.CHOGC(j);
+                const double x = SECVAR.MG(s) / mass;
+                const double rhom = (1.0 - x) * SECVAR.ROL(s) + x * SECVAR.ROG(s);
                 const double K = EQUIPM.CHOKL(j);
                 const double G = K > 0.0 ? std::min(std::sqrt(rhom * dP / K), cap) : cap;
                 const double flux = -G;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 
 #include "device_state.h"
 #include "run/routines.h"
@@ -84,73 +83,6 @@ TEST_F(LeakFlow, gas_leak_is_capped_at_the_critical_flow) {
     const double Ap = PIPGEO.SECAREA(LEAK_SEC);
     EXPECT_NEAR(LEKRES.WGLEAK(1) * Ap, LEKRES.GTLEAK(1), 1e-5 * std::fabs(LEKRES.GTLEAK(1)));
     EXPECT_FLOAT_EQ(LEKRES.WLLEAK(1), 0.0f);
-}
-
-// The pressure equations take a critical leak's flow as the critical flux of
-// the step's start plus its slope times the section pressure's change over
-// the step; the leak then takes its mass, and reports its flow and peak, at
-// the pressure the step ends at. Both must be the same flux: at the start's
-// flux alone a hole whose section drained fast took more than the pressures
-// were solved with, the more the longer the step, and the flow wiggled with
-// the step. Only the pressure moves here, as after the pressure solve (the
-// section's fluid is updated later). The slope is that of the critical flux
-// along the section's expansion: the flow must come close to the critical
-// flow of the fluid at the end pressure (same gas mass fraction and
-// temperature), the nozzle worked out afresh; for an ideal gas at a fixed
-// temperature the critical flux goes as the pressure (P sqrt(n/(R T)) times
-// a factor of n alone), so the flow falls by the pressure's relative drop.
-TEST_F(LeakFlow, critical_leak_takes_the_flow_the_pressure_equations_solved_with) {
-    struct Fluid {
-        const char* name;
-        float gas_fraction;  // of the section's volume
-    };
-    for (const Fluid& fl : {Fluid{"dry gas", 1.0f}, Fluid{"gas over oil", 0.6f}}) {
-        for (double drop : {0.02, 0.05, 0.1}) {
-            SCOPED_TRACE(std::string(fl.name) + " drop " + std::to_string(drop));
-            base_state();
-            dry_ideal_gas(1.3f);
-            SECVAR.MG(LEAK_SEC) *= fl.gas_fraction;
-            SECVAR.ML(LEAK_SEC) = SECVAR.MLT(LEAK_SEC) = (1.0f - fl.gas_fraction) * 800.0f;
-            EQUIPM.PLKPB(1, 1) = EQUIPM.PLKPB(2, 1) = 1.0e6f;
-            int32_t IERR = 0;
-            CHOFLO(IERR, MSG, MSGLEN);
-            ASSERT_EQ(IERR, 0) << message(MSG);
-            LEKCOF(IERR, MSG, MSGLEN);
-            ASSERT_EQ(IERR, 0) << message(MSG);
-            const double Ap = PIPGEO.SECAREA(LEAK_SEC);
-            const double W0 = double(LEKRES.WGLEAK(1)) + LEKRES.WLLEAK(1);
-            const double dW = double(LEKRES.DWGLK(1)) + LEKRES.DWLLK(1);
-            ASSERT_NEAR(-W0 * Ap / EQUIPM.CHOWC(LEAK_ROW), 1.0, 1e-5) << "not critical";
-            ASSERT_LT(dW, 0.0);  // out is negative: less out at a lower pressure
-
-            const double P0 = SECVAR.PT(LEAK_SEC);
-            SECVAR.PT(LEAK_SEC) = static_cast<float>(P0 * (1.0 - drop));
-            LEKFLO(IERR, MSG, MSGLEN);
-            ASSERT_EQ(IERR, 0);
-            const double solved = W0 + dW * (double(SECVAR.PT(LEAK_SEC)) - P0);
-            const double taken = double(LEKRES.WGLEAK(1)) + LEKRES.WLLEAK(1);
-            EXPECT_NEAR(taken / solved, 1.0, 1e-5);
-            EXPECT_NEAR(LEKRES.GTLEAK(1) / (taken * Ap), 1.0, 1e-6);
-            EXPECT_NEAR(LEKRES.PKTOT(1) / -LEKRES.GTLEAK(1), 1.0, 1e-6);
-            if (fl.gas_fraction == 1.0f) {
-                EXPECT_NEAR(taken / W0, 1.0 - drop, 1e-4);
-            }
-
-            // The nozzle afresh at the end state.
-            const float rog0 = SECVAR.ROG(LEAK_SEC), ml0 = SECVAR.ML(LEAK_SEC);
-            dry_ideal_gas(1.3f, SECVAR.PT(LEAK_SEC));
-            const float r = SECVAR.ROG(LEAK_SEC) / rog0;
-            SECVAR.MG(LEAK_SEC) *= fl.gas_fraction;
-            SECVAR.ML(LEAK_SEC) = SECVAR.MLT(LEAK_SEC) = ml0 * r;
-            EQUIPM.ICHMOD(LEAK_ROW) = 0;
-            CHOFLO(IERR, MSG, MSGLEN);
-            ASSERT_EQ(IERR, 0) << message(MSG);
-            const double fresh = -EQUIPM.CHOWC(LEAK_ROW);
-            // The slope holds the throat ratio of the start: a mixture's
-            // moves a little with its gas volume, a tenth of the change here.
-            EXPECT_NEAR(taken * Ap / fresh, 1.0, 0.15 * drop);
-        }
-    }
 }
 
 TEST_F(LeakFlow, leak_without_critical_limit_follows_the_orifice_only) {
