@@ -130,6 +130,73 @@ inline float column_fraction(int jc, float q, float pb, float& dq) {
     return std::min(std::max(v, 0.0f), 1.0f);
 }
 
+// The dew pressure pd of temperature column jc below its bubble pressure pb:
+// under the rows between 0 and 1 the first gas node (1 or above) marks the
+// dew line, which lies where the line through it and the two-phase node
+// above it (or the bubble point itself) reaches 1. False where the column is
+// two-phase down to its first row or has a liquid node below pb.
+inline bool column_dew(int jc, float pb, float& pd) {
+    const Pvtcom& T = PVTCOM;
+    int k = 0;
+    while (k < T.NP && T.PP(k + 1) < pb) ++k;
+    float xa = pb, ya = 0.0f;  // the node above the one looked at
+    for (; k >= 1; --k) {
+        const float v = T.TAB(jc, k, P::KRS);
+        if (v <= 0.0f) return false;
+        if (v >= 1.0f) {
+            pd = v == 1.0f ? T.PP(k) : T.PP(k) + (v - 1.0f) / (v - ya) * (xa - T.PP(k));
+            return true;
+        }
+        xa = T.PP(k);
+        ya = v;
+    }
+    return false;
+}
+
+// The gas mass fraction of temperature column jc in its two-phase band, at
+// pressure q between its dew pressure pd (all gas) and its bubble pressure pb
+// (no gas): a monotone piecewise cubic through (pd, 1), the column's rows in
+// between and (pb, 0); dq is its slope.
+inline float band_fraction(int jc, float q, float pd, float pb, float& dq) {
+    const Pvtcom& T = PVTCOM;
+    float x[MXNP + 2], y[MXNP + 2];
+    int n = 0;
+    x[n] = pd;
+    y[n++] = 1.0f;
+    for (int k = 1; k <= T.NP; ++k)
+        if (T.PP(k) > pd && T.PP(k) < pb) {
+            x[n] = T.PP(k);
+            y[n++] = std::min(std::max(T.TAB(jc, k, P::KRS), 0.0f), 1.0f);
+        }
+    x[n] = pb;
+    y[n++] = 0.0f;
+    int k = 0;
+    while (k + 2 < n && q >= x[k + 1]) ++k;
+    const float h = x[k + 1] - x[k], d = (y[k + 1] - y[k]) / h;
+    const bool first = k == 0, last = k + 2 == n;
+    float hl = 0.0f, dl = 0.0f, hr = 0.0f, dr = 0.0f;
+    if (!first) {
+        hl = x[k] - x[k - 1];
+        dl = (y[k] - y[k - 1]) / hl;
+    }
+    if (!last) {
+        hr = x[k + 2] - x[k + 1];
+        dr = (y[k + 2] - y[k + 1]) / hr;
+    }
+    float mk, mk1;
+    if (first && last) {
+        mk = mk1 = d;
+    } else {
+        mk = first ? pchip_end_slope(h, d, hr, dr) : pchip_inner_slope(hl, dl, h, d);
+        mk1 = last ? pchip_end_slope(h, d, hl, dl) : pchip_inner_slope(h, d, hr, dr);
+    }
+    const float t = std::min(std::max((q - x[k]) / h, 0.0f), 1.0f), u = 1.0f - t;
+    const float v = y[k] + t * (y[k + 1] - y[k]) + h * t * u * (u * (mk - d) - t * (mk1 - d));
+    dq = 6.0f * t * u * d + u * (1.0f - 3.0f * t) * mk + t * (3.0f * t - 2.0f) * mk1;
+    if (v <= 0.0f || v >= 1.0f) dq = 0.0f;
+    return std::min(std::max(v, 0.0f), 1.0f);
+}
+
 // The gas mass fraction of temperature column jc alone at pressure q in
 // pressure interval i, for a column without a bubble pressure: the nodes are
 // interpolated first and clipped after, so that a gas node above 1 (a dew
@@ -151,11 +218,19 @@ struct GasFraction {
 };
 
 // Between two columns that both have a bubble pressure the line is taken
-// straight from one to the other. Just below it each column is read at the
-// same share of the way from a common lower node up to its own bubble
-// pressure, so that the two-phase side is drawn from two-phase nodes only and
-// both reach 0 on the line; above the line there is no gas. With a bubble
-// pressure in one column only, each column is read on its own (below).
+// straight from one to the other; above it there is no gas. Where both
+// columns also have a dew pressure below it, the dew line is taken straight
+// too, and each column is read at the same share of the way through its own
+// two-phase band: the reading follows the band as it moves with temperature,
+// is all gas below the dew line and has no step. (Read at a share of the way
+// from the common row below both bubble pressures, with the rows below that
+// row read bilinearly, a 98/2 methane-ethane gas half way between its -105 C
+// and -90 C columns fell from all gas to 0.89 across that row, 2 MPa, where
+// its flash is all gas up to 2.05 MPa.) Otherwise each column is read at the
+// same share of the way from that common row up to its own bubble pressure,
+// so that the two-phase side is drawn from two-phase nodes only and both
+// reach 0 on the line. With a bubble pressure in one column only, each
+// column is read on its own (below).
 [[gnu::always_inline]] inline GasFraction gas_fraction(const Cell& c, float p) {
     const Pvtcom& T = PVTCOM;
     GasFraction g{0.0f, 0.0f, 0.0f, false};
@@ -167,6 +242,30 @@ struct GasFraction {
         if (p >= pb) {
             g.drst_set = true;
             return g;
+        }
+        float pd0, pd1;
+        if (column_dew(c.j, pb0, pd0) && column_dew(c.j + 1, pb1, pd1)) {
+            const float pd = pd0 + c.wT * (pd1 - pd0);
+            if (p > pd) {
+                const float span = pb - pd, s = (p - pd) / span;
+                float d0, d1;
+                const float f0 = band_fraction(c.j, pd0 + s * (pb0 - pd0), pd0, pb0, d0);
+                const float f1 = band_fraction(c.j + 1, pd1 + s * (pb1 - pd1), pd1, pb1, d1);
+                const float m0 = (1.0f - c.wT) * d0 * (pb0 - pd0), m1 = c.wT * d1 * (pb1 - pd1);
+                g.rs = f0 + c.wT * (f1 - f0);
+                g.drsp = g.rs == 0.0f ? 0.0f : (m0 + m1) / span;
+                // s falls as the band moves up with temperature
+                const float dpd = (pd1 - pd0) * T.RDT(c.j), dpb = (pb1 - pb0) * T.RDT(c.j);
+                const float dsdt = -(dpd + s * (dpb - dpd)) / span;
+                g.drst = (f1 - f0) * T.RDT(c.j) + (m0 + m1) * dsdt;
+                g.drst_set = true;
+                return g;
+            }
+            if (p >= std::min(pd0, pd1)) {
+                g.rs = 1.0f;
+                g.drst_set = true;
+                return g;
+            }
         }
         const float lowest = std::min(pb0, pb1);
         // The common node below both bubble pressures; a point below the top

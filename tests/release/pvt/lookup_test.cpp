@@ -523,3 +523,114 @@ TEST_F(PvtLookup, GasFractionOfAColumnWithABubblePressureHasAContinuousSlope) {
     EXPECT_EQ(lookup(4.0e6f, -10.0f).o.RS, 0.0f);
     EXPECT_EQ(lookup(4.2e6f, -10.0f).o.DRSP, 0.0f);
 }
+
+// Between two columns that both have a dew and a bubble pressure each column
+// is read at the same share of the way through its own two-phase band, so
+// that the reading follows the band as it moves with temperature and has no
+// step at a row. Column at -10 C: 1.1 at 1e6 Pa and 0.6 at 3e6 (dew pressure
+// 1.4e6, where that line reaches 1), bubble pressure 4e6; column at 10 C:
+// 1.25 at 3e6 and 0.5 at 6e6 (dew pressure 4e6), bubble pressure 8e6. Each
+// band is a monotone cubic (Fritsch-Butland slopes) through (dew, 1), the rows
+// inside and (bubble, 0). Hand values from an independent script of the
+// Hermite cubic, the slopes from central differences of it. Read with the
+// rows below the lower bubble pressure bilinearly, the fraction at 0 C fell
+// from 1 to 0.9 across the 3e6 row.
+TEST_F(PvtLookup, GasFractionFollowsTheTwoPhaseBandBetweenColumns) {
+    PVTBLK b = bilinear_block();
+    b.PBUB[0] = 4.0e6f;
+    b.PBUB[1] = 8.0e6f;
+    const float rows0[5] = {1.0f, 1.1f, 0.6f, 0.0f, 0.0f};
+    const float rows1[5] = {1.0f, 1.0f, 1.25f, 0.5f, 0.0f};
+    for (int i = 0; i < 5; ++i) {
+        b.TAB[6][i][0] = rows0[i];
+        b.TAB[6][i][1] = rows1[i];
+    }
+    UNPACK(b);
+    struct Case {
+        float p, t;
+        double rs, drsp, drst;
+    };
+    const Case cases[] = {
+        {4.35e6f, 0.0f, 0.603759, -2.889012e-7, 3.729282e-2},
+        {2.9e6f, 0.0f, 0.964593, -1.885367e-7, 2.278975e-2},
+        {3.1e6f, 0.0f, 0.924740, -2.096086e-7, 2.443245e-2},
+        {5.5e6f, 0.0f, 0.214754, -4.119390e-7, 7.169485e-2},
+        {4.5e6f, 5.0f, 0.728863, -2.551884e-7, 3.001629e-2},
+        {2.0e6f, -10.0f, 0.916580, -2.292612e-7, 2.613993e-2},
+        {3.5e6f, -10.0f, 0.346266, -6.252247e-7, 1.089305e-1},
+        // below the dew pressure between the columns (2.7e6 at 0 C): all gas
+        {2.6e6f, 0.0f, 1.0, 0.0, 0.0},
+        {2.0e6f, 0.0f, 1.0, 0.0, 0.0},
+    };
+    for (const Case& k : cases) {
+        Lookup r = lookup(k.p, k.t);
+        ASSERT_EQ(r.ierr, 0) << r.msg;
+        EXPECT_NEAR(r.o.RS, k.rs, 2.0e-6) << k.p << " Pa, " << k.t << " C";
+        EXPECT_NEAR(r.o.DRSP, k.drsp, 1.0e-3 * std::fabs(k.drsp) + 1e-12)
+            << k.p << " Pa, " << k.t << " C";
+        EXPECT_NEAR(r.o.DRST, k.drst, 1.0e-3 * std::fabs(k.drst) + 1e-7)
+            << k.p << " Pa, " << k.t << " C";
+    }
+    // no step anywhere between the columns: neighbours 2 kPa apart differ by
+    // at most the steepest slope of the bands times 2 kPa
+    for (float t : {-5.0f, 0.0f, 5.0f}) {
+        float last = lookup(1.0e6f, t).o.RS;
+        for (float p = 1.002e6f; p <= 9.0e6f; p += 2.0e3f) {
+            const float rs = lookup(p, t).o.RS;
+            EXPECT_LE(std::fabs(rs - last), 3.0e-3f) << p << " Pa, " << t << " C";
+            last = rs;
+        }
+    }
+}
+
+// The same on the tables of a 98/2 methane-ethane gas against its flash at
+// -97.5 C, half way between the -105 C column (dew pressure 1.39 MPa, bubble
+// 2.15 MPa) and the -90 C one (2.93 and 3.55 MPa): the flash is all gas up to
+// about 2.05 MPa and has no gas above about 2.75 MPa. Read with the rows
+// below 2.15 MPa bilinearly, the fraction fell from 1 to 0.89 across the
+// 2 MPa row and stayed 0.08-0.19 below the flash's in the band (0.16 on
+// average); now it has no step and is 0.06 from the flash on average.
+TEST_F(PvtLookup, GasFractionOfAMethaneRichGasFollowsItsFlashBetweenColumns) {
+    COMPREC c{};
+    c.NCOMP = 2;
+    c.MODEL[0] = 4;
+    c.MOLEPCT[0] = 98.0f;
+    c.MOLWT[0] = 16.043f;
+    c.MODEL[1] = 5;
+    c.MOLEPCT[1] = 2.0f;
+    c.MOLWT[1] = 30.07f;
+    static PVTBLK b{};
+    int32_t ierr = 0;
+    char buf[MSGLEN];
+    setmsg(buf, MSGLEN, "");
+    COMPPVT(&c, &b, &ierr, buf, MSGLEN);
+    ASSERT_EQ(ierr, 0) << msgtext(buf, MSGLEN);
+    UNPACK(b);
+    const float t = -97.5f;
+    const int32_t rows[] = {4, 6};  // methane, ethane
+    const double z[] = {0.98, 0.02};
+    double sum = 0.0;
+    int n = 0;
+    for (float p = 1.2e6f; p <= 3.6e6f; p += 1.0e5f) {
+        const FlashPoint f = flash_point(2, rows, z, t + 273.15, p / 101325.0);
+        double mg = 0.0, ml = 0.0;
+        for (int i = 1; i <= 2; ++i) {
+            mg += f.y[i] * CMPCAT.E[rows[i - 1]].MW;
+            ml += f.x[i] * CMPCAT.E[rows[i - 1]].MW;
+        }
+        const double beta = f.V <= 0.0 ? 0.0 : f.V >= 1.0 ? 1.0 : f.V * mg / (f.V * mg + f.L * ml);
+        const float rs = lookup(p, t).o.RS;
+        if ((beta > 0.0 && beta < 1.0) || (rs > 0.0f && rs < 1.0f)) {
+            sum += std::fabs(rs - beta);
+            ++n;
+        }
+    }
+    ASSERT_GT(n, 5);
+    EXPECT_LT(sum / n, 0.08);
+    float last = lookup(1.9e6f, t).o.RS;
+    for (float p = 1.901e6f; p <= 2.1e6f; p += 1.0e3f) {
+        const float rs = lookup(p, t).o.RS;
+        EXPECT_LE(std::fabs(rs - last), 0.01f) << p << " Pa";
+        last = rs;
+    }
+}
