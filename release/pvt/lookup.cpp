@@ -67,6 +67,42 @@ inline float pchip_end_slope(float h0, float d0, float h1, float d1) {
     return m;
 }
 
+// The secant (length h, slope d) of the interval before (from) or after (to)
+// the one read, absent at an end of the nodes.
+struct Secant {
+    bool present;
+    float h, d;
+};
+
+// A gas fraction on the monotone piecewise cubic over the interval from
+// (x0, y0) to (x0 + h, y1), with the neighbouring intervals' secants, read at
+// q and clipped to 0..1; dq is its slope (0 where clipped). Below x0 it runs
+// on along the first node's slope, beyond x0 + h it holds y1.
+inline float monotone_cubic(float x0, float h, float y0, float y1, Secant from, Secant to, float q,
+                            float& dq) {
+    const float d = (y1 - y0) / h;
+    float m0, m1;
+    if (!from.present && !to.present) {
+        m0 = m1 = d;
+    } else {
+        m0 = from.present ? pchip_inner_slope(from.h, from.d, h, d)
+                          : pchip_end_slope(h, d, to.h, to.d);
+        m1 = to.present ? pchip_inner_slope(h, d, to.h, to.d)
+                        : pchip_end_slope(h, d, from.h, from.d);
+    }
+    float v;
+    if (q < x0) {
+        dq = m0;
+        v = y0 + (q - x0) * m0;
+    } else {
+        const float t = std::min((q - x0) / h, 1.0f), u = 1.0f - t;
+        v = y0 + t * (y1 - y0) + h * t * u * (u * (m0 - d) - t * (m1 - d));
+        dq = 6.0f * t * u * d + u * (1.0f - 3.0f * t) * m0 + t * (3.0f * t - 2.0f) * m1;
+    }
+    if (v <= 0.0f || v >= 1.0f) dq = 0.0f;
+    return std::min(std::max(v, 0.0f), 1.0f);
+}
+
 // The gas mass fraction of temperature column jc alone at pressure q, drawn
 // to 0 at the column's bubble pressure pb and 0 above it; dq is its slope.
 // Below pb the fraction runs on a monotone piecewise cubic through the
@@ -98,36 +134,10 @@ inline float column_fraction(int jc, float q, float pb, float& dq) {
     int k = 1;
     while (below(k + 1) && q >= T.PP(k + 1)) ++k;
     const float xk = T.PP(k), yk = y(k), xk1 = x(k + 1), yk1 = y(k + 1);
-    const float h = xk1 - xk, d = (yk1 - yk) / h;
-    const bool first = k == 1, last = !below(k + 1);
-    float hl = 0.0f, dl = 0.0f, hr = 0.0f, dr = 0.0f;
-    if (!first) {
-        hl = xk - T.PP(k - 1);
-        dl = (yk - y(k - 1)) / hl;
-    }
-    if (!last) {
-        hr = x(k + 2) - xk1;
-        dr = (y(k + 2) - yk1) / hr;
-    }
-    float mk, mk1;
-    if (first && last) {
-        mk = mk1 = d;
-    } else {
-        mk = first ? pchip_end_slope(h, d, hr, dr) : pchip_inner_slope(hl, dl, h, d);
-        mk1 = last ? pchip_end_slope(h, d, hl, dl) : pchip_inner_slope(h, d, hr, dr);
-    }
-    float v;
-    if (q < xk) {
-        // below the first row: on along the first row's slope
-        dq = mk;
-        v = yk + (q - xk) * mk;
-    } else {
-        const float t = (q - xk) / h, u = 1.0f - t;
-        v = yk + t * (yk1 - yk) + h * t * u * (u * (mk - d) - t * (mk1 - d));
-        dq = 6.0f * t * u * d + u * (1.0f - 3.0f * t) * mk + t * (3.0f * t - 2.0f) * mk1;
-    }
-    if (v <= 0.0f || v >= 1.0f) dq = 0.0f;
-    return std::min(std::max(v, 0.0f), 1.0f);
+    Secant from{false, 0.0f, 0.0f}, to{false, 0.0f, 0.0f};
+    if (k > 1) from = {true, xk - T.PP(k - 1), (yk - y(k - 1)) / (xk - T.PP(k - 1))};
+    if (below(k + 1)) to = {true, x(k + 2) - xk1, (y(k + 2) - yk1) / (x(k + 2) - xk1)};
+    return monotone_cubic(xk, xk1 - xk, yk, yk1, from, to, q, dq);
 }
 
 // The dew pressure pd of temperature column jc below its bubble pressure pb:
@@ -172,29 +182,10 @@ inline float band_fraction(int jc, float q, float pd, float pb, float& dq) {
     y[n++] = 0.0f;
     int k = 0;
     while (k + 2 < n && q >= x[k + 1]) ++k;
-    const float h = x[k + 1] - x[k], d = (y[k + 1] - y[k]) / h;
-    const bool first = k == 0, last = k + 2 == n;
-    float hl = 0.0f, dl = 0.0f, hr = 0.0f, dr = 0.0f;
-    if (!first) {
-        hl = x[k] - x[k - 1];
-        dl = (y[k] - y[k - 1]) / hl;
-    }
-    if (!last) {
-        hr = x[k + 2] - x[k + 1];
-        dr = (y[k + 2] - y[k + 1]) / hr;
-    }
-    float mk, mk1;
-    if (first && last) {
-        mk = mk1 = d;
-    } else {
-        mk = first ? pchip_end_slope(h, d, hr, dr) : pchip_inner_slope(hl, dl, h, d);
-        mk1 = last ? pchip_end_slope(h, d, hl, dl) : pchip_inner_slope(h, d, hr, dr);
-    }
-    const float t = std::min(std::max((q - x[k]) / h, 0.0f), 1.0f), u = 1.0f - t;
-    const float v = y[k] + t * (y[k + 1] - y[k]) + h * t * u * (u * (mk - d) - t * (mk1 - d));
-    dq = 6.0f * t * u * d + u * (1.0f - 3.0f * t) * mk + t * (3.0f * t - 2.0f) * mk1;
-    if (v <= 0.0f || v >= 1.0f) dq = 0.0f;
-    return std::min(std::max(v, 0.0f), 1.0f);
+    Secant from{false, 0.0f, 0.0f}, to{false, 0.0f, 0.0f};
+    if (k > 0) from = {true, x[k] - x[k - 1], (y[k] - y[k - 1]) / (x[k] - x[k - 1])};
+    if (k + 2 < n) to = {true, x[k + 2] - x[k + 1], (y[k + 2] - y[k + 1]) / (x[k + 2] - x[k + 1])};
+    return monotone_cubic(x[k], x[k + 1] - x[k], y[k], y[k + 1], from, to, q, dq);
 }
 
 // The gas mass fraction of temperature column jc alone at pressure q in
