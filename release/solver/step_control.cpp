@@ -125,7 +125,8 @@ void land_on_opening(double time, double last, double& ht, float htmin) {
 // drained the export line into the flowline half as fast again as the
 // cycles, the flowline filled 600 s sooner and the liquid came to the hole
 // while the line still stood 0.1 MPa higher: a peak of 13.47 kg/s against
-// 12.72-12.89 at 0.7-0.05 s. Such a boundary holds the step to
+// 12.72-12.89 at 0.7-0.05 s (figures of the slug closure whose memory was
+// one step long; see mixture_share). Such a boundary holds the step to
 // BRIDGING_TIMES sqrt(D/g) (0.72 s in an 8-inch pipe; at 6 sqrt(D/g) the
 // network's drain-down went onto the balance again). A boundary where
 // either phase moves slower than BRIDGING_FLOOR sqrt(g D) carries no
